@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zarpel {
+
+// The failure codes the server can meet. The numbers are those the BBS sysop
+// sees on standard error and in the manual page; they never change.
+enum class Code : std::uint8_t {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
+  TypeMismatch = 13,
+  OutOfStringSpace = 14,
+  DeviceTimeout = 24,
+  DeviceFault = 25,
+  OutOfPaper = 27,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  BadFileMode = 54,
+  FileAlreadyOpen = 55,
+  DeviceIoError = 57,
+  DiskFull = 61,
+  InputPastEndOfFile = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+// The fixed message of a code, e.g. "File not found" for 53.
+std::string_view messageOf(Code code);
+
+inline int numberOf(Code code) { return static_cast<int>(code); }
+
+// The one exception type of the server. Only the error trap catches it; every
+// other component lets it pass, so a failure abandons the step in progress.
+class RunError {
+ public:
+  explicit RunError(Code code) : code_(code) {}
+  Code code() const { return code_; }
+  std::string_view message() const { return messageOf(code_); }
+
+ private:
+  Code code_;
+};
+
+// Raises the failure at the point where it happened; never returns.
+[[noreturn]] void raise(Code code);
+
+}  // namespace zarpel

@@ -1,0 +1,7 @@
+#include "platform/posix/posix_platform.h"
+#include "request/run_server.h"
+
+int main(int argc, char** argv) {
+  zarpel::PosixHost host(argc, argv);
+  return zarpel::runServer(host.platform());
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dos_fault.h"
+
+namespace zarpel {
+
+// A file named the DOS way. `path` is the full DOS path the name rules built
+// ("C:\BBS\SYSTEM\HROUTE.SYS"); `spelling` is the same path, component for
+// component, as the caller wrote it: letters in their own case and without the
+// point the name rules insert into a long base name. A host whose names are
+// case-sensitive uses the spelling to choose between entries and to create.
+struct FileName {
+  std::string path;
+  std::string spelling;
+};
+
+using FileHandle = int;
+
+enum class Access : std::uint8_t { Read, ReadWrite, Write };
+
+struct OpenResult {
+  DosFault fault = DosFault::None;
+  FileHandle handle = -1;
+};
+
+struct CountResult {
+  DosFault fault = DosFault::None;
+  std::size_t count = 0;
+};
+
+struct LengthResult {
+  DosFault fault = DosFault::None;
+  std::int64_t length = 0;
+};
+
+// The DOS file services the text files need. Reads and writes work at the
+// handle's current position and advance it, as DOS does. No call throws; each
+// reports what went wrong as a DosFault.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The letter of the current drive, upper case.
+  virtual char currentDrive() = 0;
+  // The current directory of `drive` from its root, with backslashes and in
+  // the host's own spelling ("\home\bbs"), or nothing when the drive has none.
+  virtual std::optional<std::string> currentDirectory(char drive) = 0;
+
+  // Opens an existing file in DOS compatibility mode (no sharing restriction).
+  virtual OpenResult open(const FileName& name, Access access) = 0;
+  // Creates an empty file (or empties an existing one) and opens it for writing.
+  virtual OpenResult create(const FileName& name) = 0;
+
+  // A count below `size` with no fault is the end of the data (reads) or a
+  // medium that took fewer bytes (writes).
+  virtual CountResult read(FileHandle handle, char* data, std::size_t size) = 0;
+  virtual CountResult write(FileHandle handle, const char* data, std::size_t size) = 0;
+  virtual DosFault seek(FileHandle handle, std::int64_t offset) = 0;
+  virtual LengthResult length(FileHandle handle) = 0;
+  // Cuts the file at the handle's current position (DOS: a write of no bytes).
+  virtual DosFault truncate(FileHandle handle) = 0;
+  // Releases the handle whatever the outcome; a terminal leaves raw mode.
+  virtual DosFault close(FileHandle handle) = 0;
+
+  virtual bool isCharacterDevice(FileHandle handle) = 0;
+  // Puts a character device in raw mode until the handle is closed.
+  virtual void setRawMode(FileHandle handle) = 0;
+  // Asks the host to reset its disk buffers; a failure of its own is ignored.
+  virtual void resetDisks() = 0;
+};
+
+}  // namespace zarpel

@@ -1,0 +1,72 @@
+#include "reply/reply_writer.h"
+
+#include "reply/date_line.h"
+
+namespace zarpel {
+
+namespace {
+
+constexpr int kImportFile = 2;
+constexpr std::string_view kImportName = "mail.in";
+
+}  // namespace
+
+void ReplyWriter::line(std::initializer_list<std::string_view> items) {
+  for (std::string_view item : items) writer_.writeText(kImportFile, item);
+  writer_.endLine(kImportFile);
+}
+
+void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& config, std::int16_t partNumber,
+                            std::span<const Text> matches, bool finalPart) {
+  writer_.openAppend(kImportName, kImportFile);
+  journal_.begin(writer_.appendFile(kImportFile));
+
+  line({"SP ", request.sender.view(), " @ ", request.replyBbs.view()});
+  writer_.writeText(kImportFile, "ZarPel ruteo: ");
+  writer_.writeText(kImportFile, request.routeKey.view());
+  writer_.writeText(kImportFile, " Parte");
+  writer_.writeInteger(kImportFile, partNumber);
+  writer_.endLine(kImportFile);
+  line({});
+  line({"ZARPEL, Servidor de ruteos."});
+  line({});
+  // One reading gives both date and time, so they never disagree at midnight.
+  const ClockReading now = roundedToSecond(clock_.now());
+  line({"Fecha:", dateText(now), "  Hora:", timeText(now)});
+  line({"BBS's con ruteo '", request.routeKey.view(), "' conocidos por ", config.bbsCall.view(), " BBS"});
+  line({" "});
+  for (const Text& match : matches) {
+    // A route shorter than its status letter and blank has nothing to show.
+    std::string_view route = match.view();
+    route.remove_prefix(std::min<std::size_t>(2, route.size()));
+    line({route});
+  }
+  if (!matches.empty()) {
+    writer_.writeInteger(kImportFile, static_cast<std::int16_t>(matches.size()));
+    writer_.writeText(kImportFile, " Ruta(s)");
+    writer_.endLine(kImportFile);
+  } else {
+    line({"Lo siento, no conozco esa ruta."});
+  }
+  line({});
+  if (!finalPart) line({"/EX"});
+  writer_.close(kImportFile);
+  if (!finalPart) journal_.end();
+}
+
+void ReplyWriter::writeTrailer(std::int16_t totalMatches) {
+  writer_.openAppend(kImportName, kImportFile);
+  journal_.begin(writer_.appendFile(kImportFile));
+  line({});
+  writer_.writeText(kImportFile, " Fin! (");
+  writer_.writeInteger(kImportFile, totalMatches);
+  writer_.writeText(kImportFile, ") rutas encontradas en total");
+  writer_.endLine(kImportFile);
+  line({});
+  line({"Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz"});
+  line({"/EX"});
+  writer_.close(kImportFile);
+  journal_.end();
+}
+
+}  // namespace zarpel

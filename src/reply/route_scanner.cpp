@@ -1,0 +1,52 @@
+#include "reply/route_scanner.h"
+
+#include <span>
+
+#include "failure/run_error.h"
+#include "textfile/int16.h"
+
+namespace zarpel {
+
+namespace {
+constexpr int kRouteTable = 1;
+}  // namespace
+
+RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store)
+    : reader_(reader), replies_(replies), textStore_(store), matchStore_(kSlots + 1) {}
+
+void RouteScanner::store(std::string_view field) {
+  partMatches_ = guardedAdd(partMatches_, 1);
+  totalMatches_ = guardedAdd(totalMatches_, 1);
+  if (partMatches_ > kSlots) raise(Code::SubscriptOutOfRange);
+  matchStore_[static_cast<std::size_t>(partMatches_)] = Text(textStore_, field);
+}
+
+void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config) {
+  const Text tableName = join(textStore_, config.dataDir.view(), "\\hroute.sys");
+  reader_.openInput(tableName.view(), kRouteTable);
+  partNumber_ = 1;
+  totalMatches_ = 0;
+  const std::string_view key = request.routeKey.view();
+
+  auto writePart = [&](bool finalPart) {
+    const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
+    replies_.writePart(request, config, partNumber_, matches, finalPart);
+  };
+  for (;;) {
+    const std::string_view field = reader_.readField(kRouteTable);
+    // Each position is tried, so overlapping occurrences each count.
+    for (std::size_t at = field.find(key); at != std::string_view::npos; at = field.find(key, at + 1)) {
+      store(field);
+    }
+    if (partMatches_ >= config.maxPerPart) {
+      writePart(false);
+      partMatches_ = 0;
+      partNumber_ = guardedAdd(partNumber_, 1);
+    }
+    if (reader_.atEnd(kRouteTable)) break;
+  }
+  reader_.closeAll();
+  writePart(true);
+}
+
+}  // namespace zarpel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reply/reply_writer.h"
+#include "request/route_request.h"
+#include "request/server_config.h"
+#include "textfile/field_reader.h"
+#include "textfile/text.h"
+
+namespace zarpel {
+
+// Reads the route table field by field and hands every field that holds the
+// route key to the reply writer, a part each time the quota is reached and a
+// last part at the end of the table. A field holding the key several times,
+// overlapping ones included, is listed and counted once per occurrence.
+class RouteScanner {
+ public:
+  static constexpr std::int16_t kSlots = 2000;
+
+  RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store);
+
+  // Raises 9 for a part of more than 2000 matches, 6 when a counter passes
+  // 32767, 14 when the matches outgrow the text store; the table's own
+  // failures as the field reader gives them.
+  void scan(const RouteRequest& request, const ServerConfig& config);
+
+  std::int16_t totalMatches() const { return totalMatches_; }
+
+ private:
+  void store(std::string_view field);
+
+  FieldReader& reader_;
+  ReplyWriter& replies_;
+  TextStore& textStore_;
+  std::int16_t partMatches_ = 0;
+  std::int16_t partNumber_ = 1;
+  std::int16_t totalMatches_ = 0;
+  // Slot k holds the k-th match of the part; slot 0 is never used. Slots are
+  // overwritten part after part, never cleared.
+  std::vector<Text> matchStore_;
+};
+
+}  // namespace zarpel

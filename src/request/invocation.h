@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace zarpel {
+
+// The request file's path from the command text: leading blanks dropped, cut
+// at a CR or NUL, letters upper-cased, inner and trailing blanks kept.
+std::string requestPathOf(std::string_view commandText);
+
+// The banner printed when the server is started by hand.
+std::string_view banner();
+
+// The request path, or the empty text after printing the banner (the run
+// then ends there, without touching any file).
+std::string checkInvocation(std::string_view commandText, Console& console);
+
+}  // namespace zarpel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "failure/break_poll.h"
+#include "platform/file_system.h"
+#include "textfile/open_files.h"
+#include "textfile/text.h"
+
+namespace zarpel {
+
+class LineWriter;
+
+// Reads comma- and line-delimited fields from DOS text files. A field ends at
+// a comma or at the end of a line (CR LF, a lone CR, or a lone LF); a field
+// that opens with a double quote runs to the next one, line ends and commas
+// included. A Ctrl-Z ends the data of a file that is not a device.
+class FieldReader {
+ public:
+  FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks, LineWriter& writer);
+
+  // Opens an existing file at its start. Raises 52 (empty name, number out of
+  // range), 55 (number open), 64 and 68 (name rules, devices), 7 (no room in
+  // the text store), and for a refusal 76, 70, 75 or 53; device failures as
+  // they come.
+  void openInput(std::string_view name, int number);
+
+  // One text field. Raises 62 when only blanks or nothing are left, 52 for a
+  // number not open, 62 for one open for appending, 5 or 14 for a field too
+  // long for the text store.
+  Text readText(int number);
+  // The same field without a copy; valid until the next call of this reader.
+  std::string_view readField(int number);
+
+  // One integer field: it ends at a comma, a blank or a line end.
+  std::int16_t readInteger(int number);
+
+  // Whether no further byte can be read; consumes nothing. 52 for a number
+  // not open, 54 for one open for appending.
+  bool atEnd(int number);
+
+  // Closing a number that is not open does nothing.
+  void close(int number);
+  // Closes every open file, the line writer's too; raises the first failure,
+  // by which time that file is closed and its number free.
+  void closeAll();
+
+  // Bytes asked of the host per read of a disk file.
+  static constexpr std::size_t kReadBlock = 512;
+
+ private:
+  enum class Ending : std::uint8_t { Comma, LineEnd, Behind };
+
+  OpenFile& inputFile(int number);
+  int fetch(OpenFile& file);
+  bool refill(OpenFile& file);
+  void acceptLineEnd(OpenFile& file);
+  void lookBehind(OpenFile& file);
+  int firstByte(OpenFile& file);
+  std::string_view collect(OpenFile& file, const bool* stops, int closing, Ending& ending);
+  void checkLength(std::size_t length);
+
+  OpenFiles& table_;
+  FileSystem& files_;
+  BreakPoll& breaks_;
+  LineWriter& writer_;
+  std::string scratch_;
+};
+
+}  // namespace zarpel

@@ -1,0 +1,29 @@
+#include "textfile/open_files.h"
+
+namespace zarpel {
+
+bool OpenFiles::anyOpenWithPath(const std::string& path) const {
+  for (const auto& slot : slots_) {
+    if (slot && slot->name.path == path) return true;
+  }
+  return false;
+}
+
+std::size_t OpenFiles::takeRoom(const FileName& name) {
+  const std::size_t bytes = kBufferBytes + TextStore::costOf(name.path.size());
+  store_.takeBuffer(bytes);
+  return bytes;
+}
+
+OpenFile& OpenFiles::enter(int number, std::unique_ptr<OpenFile> file) {
+  slots_[number] = std::move(file);
+  return *slots_[number];
+}
+
+void OpenFiles::release(int number) {
+  if (!validNumber(number) || !slots_[number]) return;
+  store_.giveBuffer(slots_[number]->storeBytes);
+  slots_[number].reset();
+}
+
+}  // namespace zarpel

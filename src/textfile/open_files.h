@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "textfile/text_store.h"
+
+namespace zarpel {
+
+// What a file open for reading keeps between two reads.
+struct InputState {
+  std::unique_ptr<char[]> buffer;
+  std::size_t size = 0;      // bytes the buffer takes per read
+  std::size_t count = 0;     // valid bytes in the buffer
+  std::size_t position = 0;  // next byte to fetch
+  bool moreData = true;
+};
+
+// Where an append began: what a message taken out again must give back.
+struct AppendOrigin {
+  std::int64_t formerLength = 0;
+  std::int64_t position = 0;
+  std::string formerTail;  // the bytes from `position` to `formerLength`
+};
+
+// What a file open for appending keeps until it is closed.
+struct AppendState {
+  std::string buffer;  // at most kWriteBuffer bytes
+  AppendOrigin origin;
+};
+
+struct OpenFile {
+  enum class Mode : std::uint8_t { Input, Append };
+
+  Mode mode = Mode::Input;
+  FileHandle handle = -1;
+  bool device = false;
+  FileName name;
+  std::size_t storeBytes = 0;  // room held in the text store
+  InputState input;
+  AppendState append;
+};
+
+// The table of open files that the field reader and the line writer share.
+class OpenFiles {
+ public:
+  static constexpr int kHighestNumber = 255;
+  // Room an open takes in the text store besides its name: the DOS buffer.
+  static constexpr std::size_t kBufferBytes = 512;
+
+  explicit OpenFiles(TextStore& store) : store_(store) {}
+  OpenFiles(const OpenFiles&) = delete;
+  OpenFiles& operator=(const OpenFiles&) = delete;
+
+  static bool validNumber(int number) { return number >= 1 && number <= kHighestNumber; }
+
+  // The file open under `number`, or nullptr when the number is free.
+  OpenFile* find(int number) { return validNumber(number) ? slots_[number].get() : nullptr; }
+  bool anyOpenWithPath(const std::string& path) const;
+
+  // Takes room in the text store for the buffer and name of a file about to
+  // be opened; 7 when it does not fit. Returns what was taken.
+  std::size_t takeRoom(const FileName& name);
+  void giveRoom(std::size_t bytes) { store_.giveBuffer(bytes); }
+  // Enters an opened file, whose room is taken, under a free number.
+  OpenFile& enter(int number, std::unique_ptr<OpenFile> file);
+  // Frees the number and its room; the handle must be closed already.
+  void release(int number);
+
+  TextStore& store() { return store_; }
+
+ private:
+  TextStore& store_;
+  std::array<std::unique_ptr<OpenFile>, kHighestNumber + 1> slots_{};
+};
+
+}  // namespace zarpel
