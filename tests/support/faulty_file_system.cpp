@@ -1,0 +1,236 @@
+#include "support/faulty_file_system.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zarpel::testing {
+namespace {
+
+std::size_t indexOf(FileOp op) { return static_cast<std::size_t>(op); }
+
+// The one spelling under which two DOS paths are compared.
+std::string comparable(const std::string& dosPath) {
+  std::string out;
+  for (char c : dosPath) {
+    if (c == '/') c = '\\';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+    out += c;
+  }
+  if (out.size() > 1 && out.back() == '\\' && out[out.size() - 2] != ':') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string_view nameOf(FileOp op) {
+  switch (op) {
+    case FileOp::Open:
+      return "Open";
+    case FileOp::Create:
+      return "Create";
+    case FileOp::Read:
+      return "Read";
+    case FileOp::Write:
+      return "Write";
+    case FileOp::Seek:
+      return "Seek";
+    case FileOp::Length:
+      return "Length";
+    case FileOp::Truncate:
+      return "Truncate";
+    case FileOp::Close:
+      return "Close";
+  }
+  return "?";
+}
+
+std::ostream& operator<<(std::ostream& out, FileOp op) { return out << nameOf(op); }
+
+std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
+  return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done "
+             << record.done << " fault " << static_cast<int>(record.fault) << " handle "
+             << record.handle << " access " << static_cast<int>(record.access) << "}";
+}
+
+FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+void FaultyFileSystem::failCall(FileOp op, int nth, DosFault fault) {
+  nthFaults_.push_back({op, nth, fault});
+}
+
+void FaultyFileSystem::shortWrite(int nth, std::size_t takes) { shortWrites_[nth] = takes; }
+
+void FaultyFileSystem::failPath(FileOp op, const std::string& dosPath, DosFault fault) {
+  pathFaults_.push_back({op, comparable(dosPath), fault});
+}
+
+void FaultyFileSystem::failAt(int nthCallOverall, DosFault fault) {
+  overallFaults_[nthCallOverall] = fault;
+}
+
+void FaultyFileSystem::shortWriteAt(int nthCallOverall, std::size_t takes) {
+  overallShortWrites_[nthCallOverall] = takes;
+}
+
+void FaultyFileSystem::reset() {
+  nthFaults_.clear();
+  shortWrites_.clear();
+  pathFaults_.clear();
+  overallFaults_.clear();
+  overallShortWrites_.clear();
+  log_.clear();
+  counts_.fill(0);
+  calls_ = 0;
+}
+
+const std::vector<CallRecord>& FaultyFileSystem::log() const { return log_; }
+
+int FaultyFileSystem::count(FileOp op) const { return counts_[indexOf(op)]; }
+
+int FaultyFileSystem::calls() const { return calls_; }
+
+FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
+  const int nth = ++counts_[indexOf(record.op)];
+  const int overall = ++calls_;
+  if (beforeCall) beforeCall(record);
+
+  Decision decision;
+  auto fail = [&](DosFault fault) {
+    if (decision.fault == DosFault::None) decision.fault = fault;
+  };
+  if (auto at = overallFaults_.find(overall); at != overallFaults_.end()) fail(at->second);
+  for (const NthFault& rule : nthFaults_) {
+    if (rule.op == record.op && rule.nth == nth) fail(rule.fault);
+  }
+  const std::string path = comparable(record.path);
+  for (const PathFault& rule : pathFaults_) {
+    if (rule.op == record.op && rule.path == path) fail(rule.fault);
+  }
+  if (record.op == FileOp::Write) {
+    if (auto at = shortWrites_.find(nth); at != shortWrites_.end()) decision.takes = at->second;
+    if (auto at = overallShortWrites_.find(overall); at != overallShortWrites_.end()) {
+      decision.takes = std::min(decision.takes, at->second);
+    }
+  }
+  return decision;
+}
+
+CallRecord FaultyFileSystem::recordFor(FileOp op, FileHandle handle) const {
+  CallRecord record;
+  record.op = op;
+  record.handle = handle;
+  if (auto known = paths_.find(handle); known != paths_.end()) record.path = known->second;
+  return record;
+}
+
+void FaultyFileSystem::finish(CallRecord record) { log_.push_back(std::move(record)); }
+
+char FaultyFileSystem::currentDrive() { return inner_.currentDrive(); }
+
+std::optional<std::string> FaultyFileSystem::currentDirectory(char drive) {
+  return inner_.currentDirectory(drive);
+}
+
+OpenResult FaultyFileSystem::open(const FileName& name, Access access) {
+  CallRecord record{FileOp::Open, name.path};
+  record.access = access;
+  const Decision decision = begin(record);
+  OpenResult result{decision.fault, -1};
+  if (decision.fault == DosFault::None) result = inner_.open(name, access);
+  if (result.fault == DosFault::None) paths_[result.handle] = name.path;
+  record.fault = result.fault;
+  record.handle = result.handle;
+  finish(std::move(record));
+  return result;
+}
+
+OpenResult FaultyFileSystem::create(const FileName& name) {
+  CallRecord record{FileOp::Create, name.path};
+  record.access = Access::ReadWrite;
+  const Decision decision = begin(record);
+  OpenResult result{decision.fault, -1};
+  if (decision.fault == DosFault::None) result = inner_.create(name);
+  if (result.fault == DosFault::None) paths_[result.handle] = name.path;
+  record.fault = result.fault;
+  record.handle = result.handle;
+  finish(std::move(record));
+  return result;
+}
+
+CountResult FaultyFileSystem::read(FileHandle handle, char* data, std::size_t size) {
+  CallRecord record = recordFor(FileOp::Read, handle);
+  record.size = size;
+  const Decision decision = begin(record);
+  CountResult result{decision.fault, 0};
+  if (decision.fault == DosFault::None) result = inner_.read(handle, data, size);
+  record.done = result.count;
+  record.fault = result.fault;
+  finish(std::move(record));
+  return result;
+}
+
+CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
+  CallRecord record = recordFor(FileOp::Write, handle);
+  record.size = size;
+  const Decision decision = begin(record);
+  CountResult result{decision.fault, 0};
+  if (decision.fault == DosFault::None)
+    result = inner_.write(handle, data, std::min(size, decision.takes));
+  record.done = result.count;
+  record.fault = result.fault;
+  finish(std::move(record));
+  return result;
+}
+
+DosFault FaultyFileSystem::seek(FileHandle handle, std::int64_t offset) {
+  CallRecord record = recordFor(FileOp::Seek, handle);
+  record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
+  const Decision decision = begin(record);
+  record.fault = decision.fault == DosFault::None ? inner_.seek(handle, offset) : decision.fault;
+  const DosFault fault = record.fault;
+  finish(std::move(record));
+  return fault;
+}
+
+LengthResult FaultyFileSystem::length(FileHandle handle) {
+  CallRecord record = recordFor(FileOp::Length, handle);
+  const Decision decision = begin(record);
+  LengthResult result{decision.fault, 0};
+  if (decision.fault == DosFault::None) result = inner_.length(handle);
+  record.done = result.length < 0 ? 0 : static_cast<std::size_t>(result.length);
+  record.fault = result.fault;
+  finish(std::move(record));
+  return result;
+}
+
+DosFault FaultyFileSystem::truncate(FileHandle handle) {
+  CallRecord record = recordFor(FileOp::Truncate, handle);
+  const Decision decision = begin(record);
+  record.fault = decision.fault == DosFault::None ? inner_.truncate(handle) : decision.fault;
+  const DosFault fault = record.fault;
+  finish(std::move(record));
+  return fault;
+}
+
+DosFault FaultyFileSystem::close(FileHandle handle) {
+  CallRecord record = recordFor(FileOp::Close, handle);
+  const Decision decision = begin(record);
+  // The handle goes whatever the close reports.
+  const DosFault innerFault = inner_.close(handle);
+  paths_.erase(handle);
+  record.fault = decision.fault == DosFault::None ? innerFault : decision.fault;
+  const DosFault fault = record.fault;
+  finish(std::move(record));
+  return fault;
+}
+
+bool FaultyFileSystem::isCharacterDevice(FileHandle handle) {
+  return inner_.isCharacterDevice(handle);
+}
+
+void FaultyFileSystem::setRawMode(FileHandle handle) { inner_.setRawMode(handle); }
+
+void FaultyFileSystem::resetDisks() { inner_.resetDisks(); }
+
+}  // namespace zarpel::testing

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace zarpel::testing {
+
+enum class FileOp { Open, Create, Read, Write, Seek, Length, Truncate, Close };
+
+std::string_view nameOf(FileOp op);
+std::ostream& operator<<(std::ostream& out, FileOp op);
+
+// One call that reached the fault layer.
+struct CallRecord {
+  FileOp op = FileOp::Open;
+  std::string path;      // the DOS path of the name, or of the handle's file ("" if unknown)
+  std::size_t size = 0;  // bytes asked (Read, Write); the offset (Seek)
+  std::size_t done = 0;  // bytes done (Read, Write); the length (Length)
+  DosFault fault = DosFault::None;  // what the caller was told
+  FileHandle handle = -1;           // the handle used or, for Open and Create, given
+  Access access = Access::Read;     // of an Open; Create opens for ReadWrite
+
+  bool operator==(const CallRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CallRecord& record);
+
+// Forwards every call to an inner file system and decides only when one fails
+// and how; logs the eight file calls (the drive and directory queries, the
+// device calls and resetDisks pass through unlogged). Faults are data:
+// "the 3rd write takes 100 bytes", "every open of MAIL.IN is denied".
+//
+// A failed call is not forwarded, so it reads, writes or opens nothing, with
+// one exception: a failed Close still releases the handle, as DOS does.
+// Where several faults fit one call, a failure wins over a short write.
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner);
+
+  // The nth call of `op` (from 1, counted since construction or reset) fails.
+  void failCall(FileOp op, int nth, DosFault fault);
+  // The nth write hands on only `takes` bytes (they reach the inner file) and
+  // reports what the inner one took, with no fault: a full medium.
+  void shortWrite(int nth, std::size_t takes);
+  // Every call of `op` on that path (any case, '\' or '/') fails.
+  void failPath(FileOp op, const std::string& dosPath, DosFault fault);
+  // As failCall and shortWrite, counting calls of every kind, for sweeps. A
+  // short write at a call that is not a Write does nothing.
+  void failAt(int nthCallOverall, DosFault fault);
+  void shortWriteAt(int nthCallOverall, std::size_t takes);
+  // Clears the faults, the log and the counts; beforeCall stays.
+  void reset();
+
+  // Called before each logged call is decided and forwarded, with the record
+  // as far as it is known (done 0, fault None). count() and calls() already
+  // include the call; log() does not yet.
+  std::function<void(const CallRecord&)> beforeCall;
+
+  const std::vector<CallRecord>& log() const;
+  int count(FileOp op) const;  // calls of `op` so far
+  int calls() const;           // calls of any kind so far
+
+  char currentDrive() override;
+  std::optional<std::string> currentDirectory(char drive) override;
+  OpenResult open(const FileName& name, Access access) override;
+  OpenResult create(const FileName& name) override;
+  CountResult read(FileHandle handle, char* data, std::size_t size) override;
+  CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault seek(FileHandle handle, std::int64_t offset) override;
+  LengthResult length(FileHandle handle) override;
+  DosFault truncate(FileHandle handle) override;
+  DosFault close(FileHandle handle) override;
+  bool isCharacterDevice(FileHandle handle) override;
+  void setRawMode(FileHandle handle) override;
+  void resetDisks() override;
+
+ private:
+  struct Decision {
+    DosFault fault = DosFault::None;
+    std::size_t takes = static_cast<std::size_t>(-1);  // for a Write
+  };
+  struct NthFault {
+    FileOp op;
+    int nth;
+    DosFault fault;
+  };
+  struct PathFault {
+    FileOp op;
+    std::string path;
+    DosFault fault;
+  };
+
+  Decision begin(CallRecord& record);
+  CallRecord recordFor(FileOp op, FileHandle handle) const;
+  void finish(CallRecord record);
+
+  FileSystem& inner_;
+  std::vector<NthFault> nthFaults_;
+  std::map<int, std::size_t> shortWrites_;
+  std::vector<PathFault> pathFaults_;
+  std::map<int, DosFault> overallFaults_;
+  std::map<int, std::size_t> overallShortWrites_;
+  std::vector<CallRecord> log_;
+  std::array<int, 8> counts_{};
+  int calls_ = 0;
+  std::map<FileHandle, std::string> paths_;  // of the handles opened through this layer
+};
+
+}  // namespace zarpel::testing
