@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "support/bbs_run.h"
+
+namespace zarpel::testing {
+namespace {
+
+TEST(Notice, HasItsExactBytes) {
+  const std::string bytes = notice("QQ1BBS");
+  ASSERT_EQ(bytes.size(), 241u);
+  EXPECT_EQ(bytes.substr(0, 11), "sp QQ1BBS\r\n");
+  EXPECT_EQ(bytes.find("Mal configurado"), 11u);
+  EXPECT_EQ(bytes.substr(36, 2), "\r\n");
+  EXPECT_EQ(bytes.find("Falta"), 38u);
+  EXPECT_EQ(bytes.find("este"), 68u);
+  EXPECT_EQ(bytes.find("ZARPEL.CFG"), 132u);
+  EXPECT_EQ(bytes.substr(177, 8), "      \r\n");
+  EXPECT_EQ(bytes.substr(185, 28), std::string(27, ' ') + "7");
+  EXPECT_EQ(bytes.substr(236), "/EX\r\n");
+}
+
+// Each missing input file gets the same notice, addressed to the call read
+// so far; SYSOP when the configuration itself is missing.
+TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
+  struct Row {
+    const char* missing;
+    std::string config;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"configuration", "", notice("")},
+      {"request", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS")},
+      {"route table", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.missing);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.config = row.config;
+    if (row.config.empty()) setup.config.reset();
+    if (std::string(row.missing) == "request") setup.request.reset();
+    if (std::string(row.missing) == "route table") setup.table.reset();
+    install(fake, setup);
+
+    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(mailIn(fake), row.expected);
+    EXPECT_EQ(fake.console.out, "\x07");
+    EXPECT_EQ(fake.console.err, "zarpel: error 53: File not found\n");
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
+  EXPECT_EQ(notice("").substr(0, 10), "sp SYSOP\r\n");
+}
+
+TEST(ErrorTrap, ThreeRunsAppendThreeNotices) {
+  FakePlatform fake;
+  BbsSetup setup;
+  setup.config = "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n";
+  setup.table.reset();
+  install(fake, setup);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(mailIn(fake), notice("QQ1BBS") + notice("QQ1BBS") + notice("QQ1BBS"));
+}
+
+// Codes other than 53 end the run silently: nothing on standard output,
+// "mail.in" as it was, one line on standard error.
+TEST(ErrorTrap, OtherCodesEndSilently) {
+  struct Row {
+    const char* what;
+    std::string config;
+    std::string command;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"missing directory", "QQ2BBS\r\nC:\\NOWHERE\r\n20\r\n", kRequestPath,
+       "zarpel: error 76: Path not found\n"},
+      {"bad request path", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "C:\\BBS\\RE|Q.IN",
+       "zarpel: error 64: Bad file name\n"},
+      {"request path a tab", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "\t", "zarpel: error 64: Bad file name\n"},
+      {"two-line configuration", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n", kRequestPath,
+       "zarpel: error 62: Input past end of file\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.config = row.config;
+    setup.mailIn = "earlier\r\n";
+    install(fake, setup);
+    EXPECT_EQ(runServer(fake, row.command), 1);
+    EXPECT_EQ(mailIn(fake), "earlier\r\n");
+    EXPECT_EQ(fake.console.out, "");
+    EXPECT_EQ(fake.console.err, row.err);
+  }
+}
+
+TEST(ErrorTrap, BannerTouchesNoFileAndEndsWithZero) {
+  for (const char* command : {"", "   "}) {
+    SCOPED_TRACE(command);
+    FakePlatform fake;
+    EXPECT_EQ(runServer(fake, command), 0);
+    EXPECT_EQ(fake.console.out,
+              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
+              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
+              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
+    EXPECT_EQ(fake.console.err, "");
+    EXPECT_TRUE(fake.files.log().empty());
+  }
+}
+
+// The notice that cannot be written is reported by abortRun with the new
+// code, and nothing of it stays in "mail.in".
+TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
+  FakePlatform fake;
+  BbsSetup setup;
+  setup.table.reset();
+  setup.mailIn = "earlier\r\n\x1a";
+  install(fake, setup);
+  fake.files.failCall(FileOp::Write, 1, DosFault::Refused);
+  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a");
+  EXPECT_EQ(fake.console.out, "\x07\r\nPath/File access error in ZARPEL\r\n");
+  EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error\n");
+  EXPECT_EQ(fake.memory.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace zarpel::testing

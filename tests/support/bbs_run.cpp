@@ -1,0 +1,49 @@
+#include "support/bbs_run.h"
+
+#include "request/run_server.h"
+
+namespace zarpel::testing {
+
+void install(FakePlatform& fake, const BbsSetup& setup) {
+  fake.memory.setCurrentDirectory("\\BBS");
+  fake.memory.addDirectory("C:\\BBS\\SYSTEM");
+  if (setup.config) fake.memory.addFile("C:\\BBS\\ZARPEL.CFG", *setup.config);
+  if (setup.request) fake.memory.addFile(kRequestPath, *setup.request);
+  if (setup.table) fake.memory.addFile("C:\\BBS\\SYSTEM\\HROUTE.SYS", *setup.table);
+  if (setup.mailIn) fake.memory.addFile(kMailIn, *setup.mailIn);
+  fake.clock.set(ClockReading{2024, 11, 28, 21, 7, 45, 20});
+}
+
+int runServer(FakePlatform& fake, const std::string& commandText) {
+  Platform platform = fake.platform(commandText);
+  return zarpel::runServer(platform);
+}
+
+std::string mailIn(FakePlatform& fake) { return fake.memory.contents(kMailIn).value_or("<missing>"); }
+
+std::string notice(const std::string& bbsCall) {
+  return "sp " + (bbsCall.empty() ? std::string("SYSOP") : bbsCall) +
+         "\r\n"
+         "Mal configurado ZarPel!\r\n"
+         "\r\n"
+         "Falta el archivo HROUTE.SYS!\r\n"
+         "este programa debe estar en el mismo directorio que el archivo\r\n"
+         "ZARPEL.CFG especifica para poder funcionar...      \r\n"
+         "                           73s de Xandevo, qq9zzz\r\n"
+         "/EX\r\n";
+}
+
+std::vector<std::string> messagesOf(const std::string& bytes) {
+  std::vector<std::string> messages;
+  std::size_t start = 0;
+  for (std::size_t end = bytes.find("/EX\r\n"); end != std::string::npos; end = bytes.find("/EX\r\n", end + 1)) {
+    // "/EX" ends a message only at the start of a line.
+    if (end != 0 && bytes[end - 1] != '\n') continue;
+    messages.push_back(bytes.substr(start, end + 5 - start));
+    start = end + 5;
+  }
+  if (start < bytes.size()) messages.push_back(bytes.substr(start));
+  return messages;
+}
+
+}  // namespace zarpel::testing
