@@ -53,7 +53,9 @@ class FileSystem {
 
   // Opens an existing file in DOS compatibility mode (no sharing restriction).
   virtual OpenResult open(const FileName& name, Access access) = 0;
-  // Creates an empty file (or empties an existing one) and opens it for writing.
+  // Creates a missing file, empty, and opens it. A file that exists by then
+  // (another program made it since the open that missed it) is kept as it is:
+  // emptying it would destroy what that program wrote.
   virtual OpenResult create(const FileName& name) = 0;
 
   // A count below `size` with no fault is the end of the data (reads) or a

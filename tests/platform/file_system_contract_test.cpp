@@ -224,18 +224,25 @@ TEST_P(FileSystemContractTest, EachHandleKeepsItsOwnPosition) {
   EXPECT_EQ(files_.close(second), DosFault::None);
 }
 
-TEST_P(FileSystemContractTest, CreateMakesAMissingFileAndEmptiesAnExistingOne) {
+// A file that another program made between a missed open and the create
+// keeps what that program wrote.
+TEST_P(FileSystemContractTest, CreateMakesAMissingFileAndKeepsAnExistingOne) {
   env_->putFile(at("old.txt"), "former bytes");
-  for (const char* name : {"mail.in", "old.txt"}) {
-    SCOPED_TRACE(name);
-    const OpenResult created = files_.create(named(at(name)));
+  struct Row {
+    const char* name;
+    std::int64_t length;
+    const char* after;
+  };
+  for (const Row& row : {Row{"mail.in", 0, "abc"}, Row{"old.txt", 12, "abcmer bytes"}}) {
+    SCOPED_TRACE(row.name);
+    const OpenResult created = files_.create(named(at(row.name)));
     ASSERT_EQ(created.fault, DosFault::None);
-    EXPECT_EQ(files_.length(created.handle).length, 0);
+    EXPECT_EQ(files_.length(created.handle).length, row.length);
     const CountResult wrote = files_.write(created.handle, "abc", 3);
     EXPECT_EQ(wrote.fault, DosFault::None);
     EXPECT_EQ(wrote.count, 3u);
     EXPECT_EQ(files_.close(created.handle), DosFault::None);
-    EXPECT_EQ(env_->fileBytes(at(name)), "abc");
+    EXPECT_EQ(env_->fileBytes(at(row.name)), row.after);
   }
 }
 

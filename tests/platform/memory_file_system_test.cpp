@@ -42,7 +42,7 @@ TEST(MemoryFileSystemTest, AttributesDecideWhichOpensSucceed) {
       {"plain", "Read", DosFault::None, "data"},
       {"plain", "ReadWrite", DosFault::None, "data"},
       {"plain", "Write", DosFault::None, "data"},
-      {"plain", "create", DosFault::None, ""},
+      {"plain", "create", DosFault::None, "data"},
       {"read-only", "Read", DosFault::None, "data"},
       {"read-only", "ReadWrite", DosFault::AccessDenied, "data"},
       {"read-only", "Write", DosFault::AccessDenied, "data"},
@@ -50,7 +50,7 @@ TEST(MemoryFileSystemTest, AttributesDecideWhichOpensSucceed) {
       {"write-only", "Read", DosFault::AccessDenied, "data"},
       {"write-only", "ReadWrite", DosFault::AccessDenied, "data"},
       {"write-only", "Write", DosFault::None, "data"},
-      {"write-only", "create", DosFault::None, ""},
+      {"write-only", "create", DosFault::None, "data"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.attribute) + " file, " + row.call);

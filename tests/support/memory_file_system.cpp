@@ -126,8 +126,6 @@ OpenResult MemoryFileSystem::create(const FileName& name) {
     node = &nodes_[found.key];
   } else if (node->kind == Kind::Directory || node->readOnly) {
     return {DosFault::AccessDenied, -1};
-  } else if (node->kind == Kind::File) {
-    node->data.clear();
   }
   // DOS opens a created file for reading and writing.
   node->writeOnly = false;

@@ -18,6 +18,7 @@ namespace zarpel::testing {
 // Calls:
 // - a missing or non-directory component before the last: PathNotFound; a
 //   missing last component: FileNotFound; another drive: InvalidDrive;
+// - create keeps a file that exists;
 // - open or create of a directory, open of a read-only file for writing, create
 //   of a read-only file: AccessDenied;
 // - a long base name whose point the name rules inserted ("ABCDEFGH.IJ") also
