@@ -1,0 +1,63 @@
+#include "platform/posix/posix_error.h"
+
+#include <cerrno>
+
+namespace zarpel {
+
+DosFault dosFaultOf(int error, HostCall call) {
+  const bool opening = call == HostCall::Open || call == HostCall::Create;
+  // EWOULDBLOCK and EDQUOT may share a value with another errno, so they
+  // cannot be case labels.
+  if (error == EAGAIN || error == EWOULDBLOCK) return DosFault::LockViolation;
+  if (error == ENOSPC || error == EDQUOT) {
+    if (call == HostCall::Write) return DosFault::None;
+    if (call == HostCall::Create) return DosFault::DirectoryFull;
+  }
+  switch (error) {
+    case EBUSY:
+    case ETXTBSY:
+      return DosFault::SharingViolation;
+    case EMFILE:
+    case ENFILE:
+      return DosFault::NoHandles;
+    case EIO:
+      return DosFault::GeneralFailure;
+    case ENXIO:
+    case ENODEV:
+      return DosFault::UnknownUnit;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return DosFault::DriveNotReady;
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return DosFault::UnknownMedium;
+#endif
+    case EFBIG:
+      if (call == HostCall::Write) return DosFault::None;
+      break;
+    case EROFS:
+      if (opening || call == HostCall::Write || call == HostCall::Truncate) {
+        return DosFault::WriteProtected;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!opening) return DosFault::Refused;
+  switch (error) {
+    case ENOENT:
+      return DosFault::FileNotFound;
+    case ENOTDIR:
+    // A name the host cannot follow to its end is a path DOS cannot find.
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosFault::PathNotFound;
+    default:
+      // EACCES, EPERM, EISDIR and whatever else refuses an open: DOS answers
+      // an open it will not grant with "access denied".
+      return DosFault::AccessDenied;
+  }
+}
+
+}  // namespace zarpel

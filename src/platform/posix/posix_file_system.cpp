@@ -1,0 +1,373 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/posix_error.h"
+
+namespace zarpel {
+
+struct PosixFileSystem::TerminalMode {
+  termios saved;
+};
+
+namespace {
+
+constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperCased(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = upper(c);
+  return result;
+}
+
+struct DosPath {
+  char drive = 0;  // 0 when the path names none
+  bool rooted = false;
+  std::vector<std::string> components;
+};
+
+DosPath splitPath(std::string_view path) {
+  DosPath split;
+  if (path.size() >= 2 && path[1] == ':') {
+    split.drive = upper(path[0]);
+    path.remove_prefix(2);
+  }
+  split.rooted = !path.empty() && isSeparator(path.front());
+  std::string component;
+  for (char c : path) {
+    if (!isSeparator(c)) {
+      component += c;
+    } else if (!component.empty()) {
+      split.components.push_back(std::move(component));
+      component.clear();
+    }
+  }
+  if (!component.empty()) split.components.push_back(std::move(component));
+  return split;
+}
+
+// A DOS name taken apart for the host: each component with its spelling.
+struct HostName {
+  DosFault fault = DosFault::None;
+  std::string prefix;                   // "/", or "" for a path from the working directory
+  std::vector<std::string> components;  // upper case
+  std::vector<std::string> spellings;
+};
+
+HostName hostNameOf(const FileName& name) {
+  DosPath path = splitPath(name.path);
+  if (path.drive != 0 && path.drive != 'C') return HostName{DosFault::InvalidDrive, {}, {}, {}};
+  DosPath spelling = splitPath(name.spelling);
+  HostName host;
+  host.prefix = path.rooted ? "/" : "";
+  // A spelling that does not go component for component with the path is no guide.
+  const bool guides = spelling.rooted == path.rooted && spelling.components.size() == path.components.size();
+  host.spellings = guides ? std::move(spelling.components) : path.components;
+  host.components = std::move(path.components);
+  return host;
+}
+
+std::string joined(const std::string& prefix, const std::vector<std::string>& components) {
+  std::string path = prefix;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) path += '/';
+    path += components[i];
+  }
+  return path.empty() ? "." : path;
+}
+
+// The component less the point that the name rules put behind the eighth
+// character of a long base name, which the spelling lacks; empty otherwise.
+std::string withoutInsertedPoint(const std::string& component, const std::string& spelling) {
+  constexpr std::size_t kPoint = 8;
+  if (component.size() != spelling.size() + 1 || component.size() <= kPoint || component[kPoint] != '.') {
+    return {};
+  }
+  std::string stripped = component.substr(0, kPoint) + component.substr(kPoint + 1);
+  return stripped == upperCased(spelling) ? stripped : std::string();
+}
+
+class EntryMatch {
+ public:
+  EntryMatch(const std::string& component, const std::string& spelling)
+      : component_(component), longName_(withoutInsertedPoint(component, spelling)) {}
+
+  bool qualifies(std::string_view entry) const {
+    const std::string upperEntry = upperCased(entry);
+    return upperEntry == component_ || (!longName_.empty() && upperEntry == longName_);
+  }
+
+ private:
+  const std::string& component_;
+  std::string longName_;
+};
+
+struct Entry {
+  DosFault fault = DosFault::None;
+  bool found = false;
+  std::string path;  // of the entry found, or of the one spelled as written
+  bool directory = false;
+};
+
+// Finds one component in `dir` ("", "/" or a host path ending in '/').
+Entry findEntry(const std::string& dir, const std::string& component, const std::string& spelling) {
+  const EntryMatch match(component, spelling);
+  const std::string spelled = dir + spelling;
+  struct stat info {};
+  if (match.qualifies(spelling)) {
+    if (::stat(spelled.c_str(), &info) == 0) return Entry{DosFault::None, true, spelled, S_ISDIR(info.st_mode)};
+    const int error = errno;
+    if (error != ENOENT) return Entry{dosFaultOf(error, HostCall::Open), false, {}, false};
+  }
+
+  DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) {
+    const int error = errno;
+    return Entry{dosFaultOf(error, HostCall::Open), false, {}, false};
+  }
+  std::string best;
+  bool found = false;
+  while (const dirent* item = ::readdir(listing)) {
+    const std::string_view entry = item->d_name;
+    if (entry == "." || entry == ".." || !match.qualifies(entry)) continue;
+    if (entry == spelling) {
+      best = entry;
+      found = true;
+      break;
+    }
+    // string_view compares as unsigned bytes: byte order.
+    if (!found || entry < best) best = entry;
+    found = true;
+  }
+  ::closedir(listing);
+  if (!found) return Entry{DosFault::None, false, spelled, false};
+
+  // A dangling link is found but is no directory; opening it says the rest.
+  const std::string path = dir + best;
+  const bool directory = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return Entry{DosFault::None, true, path, directory};
+}
+
+// Walks the name entry by entry: the slow way, after the exact spelling failed.
+Entry resolve(const HostName& name) {
+  std::string dir = name.prefix;
+  const std::size_t count = name.components.size();
+  if (count == 0) return Entry{DosFault::None, true, joined(name.prefix, {}), true};
+  for (std::size_t i = 0;; ++i) {
+    Entry entry = findEntry(dir, name.components[i], name.spellings[i]);
+    if (entry.fault != DosFault::None || i + 1 == count) return entry;
+    if (!entry.found || !entry.directory) return Entry{DosFault::PathNotFound, false, {}, false};
+    dir = entry.path + '/';
+  }
+}
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int flagsFor(Access access) {
+  switch (access) {
+    case Access::Read: return O_RDONLY;
+    case Access::ReadWrite: return O_RDWR;
+    case Access::Write: return O_WRONLY;
+  }
+  return O_RDONLY;
+}
+
+bool isRegularFile(FileHandle handle) {
+  struct stat info {};
+  return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem() = default;
+
+// A terminal left raw would outlive the run; descriptors the process drops itself.
+PosixFileSystem::~PosixFileSystem() {
+  for (const auto& [handle, mode] : rawTerminals_) ::tcsetattr(handle, TCSANOW, &mode->saved);
+}
+
+char PosixFileSystem::currentDrive() { return 'C'; }
+
+std::optional<std::string> PosixFileSystem::currentDirectory(char drive) {
+  if (upper(drive) != 'C') return std::nullopt;
+  std::string dir(256, '\0');
+  while (::getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(dir.find('\0'));
+  for (char& c : dir) {
+    if (c == '/') c = '\\';
+  }
+  return dir;
+}
+
+OpenResult PosixFileSystem::open(const FileName& name, Access access) {
+  const HostName host = hostNameOf(name);
+  if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
+  const int flags = flagsFor(access) | O_CLOEXEC;
+  int fd = openRetrying(joined(host.prefix, host.spellings), flags);
+  if (fd < 0) {
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR) return OpenResult{dosFaultOf(error, HostCall::Open), -1};
+    const Entry entry = resolve(host);
+    if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
+    if (!entry.found) return OpenResult{DosFault::FileNotFound, -1};
+    fd = openRetrying(entry.path, flags);
+    if (fd < 0) {
+      const int again = errno;
+      return OpenResult{dosFaultOf(again, HostCall::Open), -1};
+    }
+  }
+  // Only a read-only open of a directory succeeds on the host (the others
+  // fail with EISDIR); DOS opens no directory at all.
+  if (access == Access::Read) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return OpenResult{DosFault::AccessDenied, -1};
+    }
+  }
+  return OpenResult{DosFault::None, fd};
+}
+
+OpenResult PosixFileSystem::create(const FileName& name) {
+  const HostName host = hostNameOf(name);
+  if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
+  // No O_CREAT on the exact try: it would make "mail.in" beside an existing "MAIL.IN".
+  const int flags = O_WRONLY | O_CLOEXEC;
+  int fd = openRetrying(joined(host.prefix, host.spellings), flags);
+  if (fd >= 0) return OpenResult{DosFault::None, fd};
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR) return OpenResult{dosFaultOf(error, HostCall::Create), -1};
+
+  const Entry entry = resolve(host);
+  if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
+  fd = openRetrying(entry.path, flags | O_CREAT, 0666);
+  if (fd < 0) {
+    const int again = errno;
+    return OpenResult{dosFaultOf(again, HostCall::Create), -1};
+  }
+  return OpenResult{DosFault::None, fd};
+}
+
+CountResult PosixFileSystem::read(FileHandle handle, char* data, std::size_t size) {
+  ssize_t got = -1;
+  do {
+    got = ::read(handle, data, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int error = errno;
+    return CountResult{dosFaultOf(error, HostCall::Read), 0};
+  }
+  return CountResult{DosFault::None, static_cast<std::size_t>(got)};
+}
+
+CountResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(handle, data + done, size - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put == 0) break;  // the medium takes nothing more
+    const int error = errno;
+    if (error == EINTR) continue;
+    // A full medium comes back as None: the short count says it.
+    return CountResult{dosFaultOf(error, HostCall::Write), done};
+  }
+  return CountResult{DosFault::None, done};
+}
+
+DosFault PosixFileSystem::seek(FileHandle handle, std::int64_t offset) {
+  if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0) return DosFault::None;
+  const int error = errno;
+  // A pipe or terminal has no position; DOS moves nothing on a device either.
+  if (error == ESPIPE) return DosFault::None;
+  return dosFaultOf(error, HostCall::Read);
+}
+
+LengthResult PosixFileSystem::length(FileHandle handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) {
+    const int error = errno;
+    return LengthResult{dosFaultOf(error, HostCall::Read), 0};
+  }
+  return LengthResult{DosFault::None, static_cast<std::int64_t>(info.st_size)};
+}
+
+DosFault PosixFileSystem::truncate(FileHandle handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) {
+    const int error = errno;
+    return error == ESPIPE ? DosFault::None : dosFaultOf(error, HostCall::Truncate);
+  }
+  if (::ftruncate(handle, position) == 0) return DosFault::None;
+  const int error = errno;
+  // A device has nothing to cut: DOS's write of no bytes does nothing there.
+  if (error == EINVAL && !isRegularFile(handle)) return DosFault::None;
+  return dosFaultOf(error, HostCall::Truncate);
+}
+
+DosFault PosixFileSystem::close(FileHandle handle) {
+  restoreTerminal(handle);
+  if (::close(handle) == 0) return DosFault::None;
+  const int error = errno;
+  // Linux has released the descriptor even then, and a retry could close
+  // one that another open has since been given.
+  if (error == EINTR) return DosFault::None;
+  return dosFaultOf(error, HostCall::Close);
+}
+
+bool PosixFileSystem::isCharacterDevice(FileHandle handle) {
+  struct stat info {};
+  return ::fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+void PosixFileSystem::setRawMode(FileHandle handle) {
+  if (rawTerminals_.count(handle) != 0) return;  // the first mode saved is the one to give back
+  termios mode{};
+  if (::tcgetattr(handle, &mode) != 0) return;  // no terminal: DOS's raw mode has nothing to switch
+  auto saved = std::make_unique<TerminalMode>(TerminalMode{mode});
+  // cfmakeraw, which POSIX lacks: bytes come as typed, one at a time.
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  mode.c_cflag |= static_cast<tcflag_t>(CS8);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  if (::tcsetattr(handle, TCSANOW, &mode) == 0) rawTerminals_.emplace(handle, std::move(saved));
+}
+
+// The kernel writes its buffers back by itself and knows no stale ones to
+// drop, so the reset DOS asks for after a write-protect failure has no work.
+void PosixFileSystem::resetDisks() {}
+
+void PosixFileSystem::restoreTerminal(FileHandle handle) {
+  auto raw = rawTerminals_.find(handle);
+  if (raw == rawTerminals_.end()) return;
+  ::tcsetattr(handle, TCSANOW, &raw->second->saved);
+  rawTerminals_.erase(raw);
+}
+
+}  // namespace zarpel

@@ -1,0 +1,27 @@
+#include "platform/posix/posix_platform.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+namespace zarpel {
+
+std::string commandTextOf(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+PosixHost::PosixHost(int argc, char** argv)
+    : formerPipeHandler_(std::signal(SIGPIPE, SIG_IGN)),
+      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv)} {}
+
+PosixHost::~PosixHost() {
+  // SIG_ERR: the disposition could not be read, so it was never changed.
+  if (formerPipeHandler_ != SIG_ERR) std::signal(SIGPIPE, formerPipeHandler_);
+}
+
+}  // namespace zarpel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_break_watch.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace zarpel {
+
+// The arguments joined with one blank between them; none gives the empty text.
+std::string commandTextOf(int argc, char** argv);
+
+// Everything a run takes from a POSIX host. SIGPIPE is ignored while the host
+// lives, so that a console write to a closed pipe fails instead of ending the
+// process; the former disposition comes back when it goes.
+class PosixHost {
+ public:
+  PosixHost(int argc, char** argv);
+  ~PosixHost();
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  Platform& platform() { return platform_; }
+
+ private:
+  using SignalHandler = void (*)(int);
+
+  SignalHandler formerPipeHandler_;
+  PosixFileSystem files_;
+  PosixConsole console_;
+  PosixClock clock_;
+  PosixBreakWatch breakWatch_;
+  Platform platform_;
+};
+
+}  // namespace zarpel
