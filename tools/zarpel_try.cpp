@@ -1,0 +1,367 @@
+// zarpel-try: has the server answer one request the way the BBS has it answer
+// one, in a scratch copy of a BBS server directory, and tells what the BBS
+// would make of the messages it appended to "mail.in".
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/import_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+// The BBS cuts the user's subject to this before it writes the request.
+constexpr std::size_t kSubjectKept = 60;
+constexpr const char* kRequestName = "l_serv01.in";
+
+struct Options {
+  fs::path dir;
+  std::string call = "QQ4ABC";
+  std::string subject = "ARG @ QQ1BBS";
+  fs::path server;
+  bool keep = false;
+};
+
+void usage(std::ostream& out) {
+  out << "usage: zarpel-try [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
+         "\n"
+         "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
+         "scratch directory, writes there a request from CALL with the subject TEXT the\n"
+         "way the BBS writes one, runs the server on it as the BBS does, and shows each\n"
+         "message appended to mail.in with what the BBS would do with it.\n"
+         "\n"
+         "  --dir DIR       the server directory to copy (default: the bundled example)\n"
+         "  --call CALL     the user's callsign (default QQ4ABC)\n"
+         "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
+         "  --server PATH   the server to run (default: the zarpel beside this program)\n"
+         "  --keep          keep the scratch directory and say where it is\n"
+         "\n"
+         "Exit status: 0 when the server ended with status 0 and the BBS would import\n"
+         "every message; 1 otherwise; 2 for a wrong use.\n";
+}
+
+[[noreturn]] void fail(const std::string& text) {
+  std::cerr << "zarpel-try: " << text << "\n";
+  std::exit(kUsageStatus);
+}
+
+fs::path selfPath(const char* argv0) {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::absolute(argv0) : self;
+}
+
+fs::path defaultExamples(const fs::path& self) {
+  const std::vector<fs::path> candidates = {
+      self.parent_path() / ".." / "share" / "doc" / "zarpel" / "examples",
+#ifdef ZARPEL_SOURCE_EXAMPLES
+      ZARPEL_SOURCE_EXAMPLES,
+#endif
+  };
+  for (const fs::path& candidate : candidates) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate / "ZARPel.cfg", error)) return fs::canonical(candidate);
+  }
+  fail("no example directory found; name a server directory with --dir");
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  const fs::path self = selfPath(argv[0]);
+  bool haveDir = false;
+  bool haveServer = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto take = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= argc) fail("option " + arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
+      std::exit(0);
+    } else if (arg == "--dir") {
+      options.dir = take();
+      haveDir = true;
+    } else if (arg == "--call") {
+      options.call = take();
+    } else if (arg == "--subject") {
+      options.subject = take();
+    } else if (arg == "--server") {
+      options.server = take();
+      haveServer = true;
+    } else if (arg == "--keep" && !value) {
+      options.keep = true;
+    } else {
+      usage(std::cerr);
+      std::exit(kUsageStatus);
+    }
+  }
+  if (!haveDir) options.dir = defaultExamples(self);
+  if (!haveServer) options.server = self.parent_path() / "zarpel";
+  std::error_code error;
+  if (!fs::is_directory(options.dir, error)) fail("no directory " + options.dir.string());
+  options.dir = fs::canonical(options.dir);
+  if (access(options.server.c_str(), X_OK) != 0) fail("cannot run the server " + options.server.string());
+  options.server = fs::absolute(options.server);
+  return options;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) fail("cannot write " + path.string());
+}
+
+// The server finds its files without regard to letter case; so does this.
+std::optional<fs::path> entryNamed(const fs::path& dir, std::string_view upperName) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (name == upperName) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// A scratch directory whose name the server's DOS name rules take as it is:
+// a base name of at most eight characters and no point.
+fs::path makeScratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zpXXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
+  return pattern;
+}
+
+struct ServerEnd {
+  int waitStatus = 0;
+  std::string standardError;
+};
+
+// As the BBS runs a server: in the server directory, with the request's
+// absolute path, SIGINT and SIGPIPE ignored, standard output a pipe that
+// nobody reads. Standard input is /dev/null so that nothing waits for a key.
+ServerEnd runServer(const fs::path& server, const fs::path& dir, const fs::path& request) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) fail("cannot make a pipe: " + std::string(std::strerror(errno)));
+  close(out[0]);
+  const pid_t child = fork();
+  if (child < 0) fail("cannot start the server: " + std::string(std::strerror(errno)));
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+      _exit(127);
+    }
+    close(in);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    execl(server.c_str(), server.c_str(), request.c_str(), static_cast<char*>(nullptr));
+    const std::string text = "zarpel-try: cannot run " + server.string() + ": " + std::strerror(errno) + "\n";
+    if (write(2, text.data(), text.size()) < 0) _exit(127);
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  ServerEnd end;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(err[0], buffer, sizeof buffer);
+    if (got > 0) {
+      end.standardError.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(err[0]);
+  while (waitpid(child, &end.waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  return end;
+}
+
+std::string shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\t') {
+      out += "<TAB>";
+    } else if (byte < 32 || byte >= 127) {
+      out += '<';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      out += '>';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// How each line of the file ends, when not with CR LF.
+std::vector<std::string> oddLineEnds(std::string_view bytes) {
+  std::vector<std::string> ends;
+  while (!bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos) {
+      ends.emplace_back(" <no line end>");
+      break;
+    }
+    ends.emplace_back(lf > 0 && bytes[lf - 1] == '\r' ? "" : " <LF alone>");
+    bytes.remove_prefix(lf + 1);
+  }
+  return ends;
+}
+
+std::string statusText(int waitStatus, bool& normal) {
+  normal = false;
+  if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+  const int status = WEXITSTATUS(waitStatus);
+  normal = status == 0;
+  switch (status) {
+    case 0:
+      return "0 (a normal end)";
+    case 10:
+      return "10 (the BBS would keep the request message)";
+    default:
+      return std::to_string(status) +
+             " (the BBS would log \"Error starting server\" and send its sysop a"
+             " \"*** SERVER ERROR ***\" message)";
+  }
+}
+
+std::string describe(const zarpel::CheckedMessage& message) {
+  std::string kind = message.type == 'B' ? "a bulletin" : message.type == 'T' ? "NTS traffic" : "a private message";
+  std::string text = kind + " to " + message.to;
+  if (!message.atBbs.empty()) {
+    text += " @ " + message.atBbs;
+  } else {
+    text += " on this BBS";
+  }
+  std::string upperTo;
+  for (char c : message.to) upperTo += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (upperTo == "SYSOP") text += " (handed to the sysops)";
+  return text + ", title '" + shown(message.title) + "'";
+}
+
+bool showMailIn(const std::string& bytes, std::size_t before) {
+  const zarpel::ImportReading reading = zarpel::readImportFile(bytes);
+  const std::vector<std::string> ends = oddLineEnds(bytes);
+  std::cout << "\nmail.in: " << bytes.size() << " bytes";
+  if (before > 0) std::cout << " (" << before << " of them there before the run)";
+  std::cout << ", " << reading.messages.size() << (reading.messages.size() == 1 ? " message" : " messages")
+            << ". Each line is shown between | marks, without its CR LF.\n";
+
+  std::size_t imported = 0;
+  for (std::size_t k = 0; k < reading.messages.size(); ++k) {
+    const zarpel::CheckedMessage& message = reading.messages[k];
+    std::cout << "\nmessage " << k + 1 << ", lines " << message.firstLine << "-" << message.lastLine << ":\n";
+    for (std::size_t i = 0; i < message.lines.size(); ++i) {
+      const std::size_t line = message.firstLine + i;
+      std::cout << (line < 10 ? "     " : line < 100 ? "    " : line < 1000 ? "   " : "  ") << line << " |"
+                << shown(message.lines[i]) << "|" << (line <= ends.size() ? ends[line - 1] : "") << "\n";
+    }
+    if (message.imported) {
+      ++imported;
+      std::cout << "  => the BBS would import it: " << describe(message) << "\n";
+    } else {
+      std::cout << "  => the BBS would DISCARD it: " << message.discardReason << "\n";
+    }
+    for (const std::string& note : message.notes) std::cout << "     note: " << note << "\n";
+  }
+  bool skippedText = false;
+  for (const auto& [line, text] : reading.skipped) {
+    if (text.empty()) continue;
+    if (!skippedText) std::cout << "\nlines outside any message, which the BBS passes over:\n";
+    skippedText = true;
+    std::cout << "  " << line << " |" << shown(text) << "|\n";
+  }
+  std::cout << "\nthe BBS would import " << imported << " of " << reading.messages.size()
+            << (reading.messages.size() == 1 ? " message" : " messages") << ".\n";
+  return !reading.messages.empty() && imported == reading.messages.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parseOptions(argc, argv);
+
+  const fs::path scratch = makeScratch();
+  std::error_code error;
+  fs::copy(options.dir, scratch, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  if (error) fail("cannot copy " + options.dir.string() + ": " + error.message());
+
+  std::string subject = options.subject;
+  if (subject.size() > kSubjectKept) subject.resize(kSubjectKept);
+  const std::string request =
+      "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\n\n/EX\n";
+  const fs::path requestPath = scratch / kRequestName;
+  writeFile(requestPath, request);
+
+  std::size_t before = 0;
+  if (const auto old = entryNamed(scratch, "MAIL.IN")) before = readFile(*old).size();
+
+  std::cout << "BBS server directory " << options.dir.string() << ", copied to " << scratch.string() << "\n"
+            << "request file " << requestPath.string() << ", as the BBS writes it:\n";
+  std::istringstream lines(request);
+  for (std::string line; std::getline(lines, line);) std::cout << "  |" << shown(line) << "|\n";
+  if (options.subject.size() > kSubjectKept) {
+    std::cout << "  (the subject is cut to " << kSubjectKept << " characters, as the BBS cuts it)\n";
+  }
+  std::cout << "the BBS runs: cd " << scratch.string() << " ; " << options.server.string() << " "
+            << requestPath.string() << "\n";
+
+  const ServerEnd end = runServer(options.server, scratch, requestPath);
+  bool normal = false;
+  std::cout << "\nserver exit status: " << statusText(end.waitStatus, normal) << "\n";
+  if (end.standardError.empty()) {
+    std::cout << "server standard error: nothing\n";
+  } else {
+    std::istringstream errLines(end.standardError);
+    for (std::string line; std::getline(errLines, line);) std::cout << "server standard error: " << shown(line) << "\n";
+  }
+
+  bool allImported = false;
+  if (const auto mailIn = entryNamed(scratch, "MAIL.IN")) {
+    allImported = showMailIn(readFile(*mailIn), before);
+  } else {
+    std::cout << "\nno mail.in: the user gets no answer.\n";
+  }
+
+  if (options.keep) {
+    std::cout << "\nscratch directory kept: " << scratch.string() << "\n";
+  } else {
+    fs::remove_all(scratch, error);
+  }
+  return normal && allImported ? 0 : 1;
+}
