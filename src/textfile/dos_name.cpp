@@ -63,8 +63,16 @@ class PathBuilder {
     elements_.pop_back();
   }
 
+  // The separator that stands for the root when no component is left.
+  void setRoot(char separator) { root_ = separator; }
+
   FileName finish() const {
     FileName name{prefix_, prefix_};
+    if (elements_.empty()) {
+      // ".." back to the root leaves the root, not the drive's current directory.
+      name.path += root_;
+      name.spelling += root_;
+    }
     for (const Element& element : elements_) {
       if (element.separator != '\0') {
         name.path += element.separator;
@@ -80,6 +88,7 @@ class PathBuilder {
   std::string prefix_;
   std::vector<Element> elements_;
   std::size_t length_ = 0;
+  char root_ = '\\';
 };
 
 // Takes one written component of the name into the path.
@@ -140,6 +149,7 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
     separator = '\\';
   } else {
     separator = rest.front();
+    builder.setRoot(separator);
     rest.remove_prefix(1);
   }
 

@@ -1,5 +1,6 @@
 #include "textfile/integer_field.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -42,6 +43,30 @@ std::int16_t convertBased(std::string_view raw, std::size_t i) {
     if (value > 0xFFFF) raise(Code::Overflow);
   }
   return fromPattern(value);
+}
+
+// Whether a number that a double cannot hold lies below its range rather than
+// above it: the power of ten of its leading digit is negative.
+bool tooSmall(std::string_view mantissa, std::string_view power) {
+  long scale = 0;
+  bool seenPoint = false;
+  bool seenDigit = false;
+  for (char c : mantissa) {
+    if (c == '.') {
+      seenPoint = true;
+    } else if (seenDigit || c != '0') {
+      seenDigit = true;
+      if (!seenPoint) ++scale;
+    } else if (seenPoint) {
+      --scale;
+    }
+  }
+  long exponent = 0;
+  for (char c : power) {
+    if (isDigit(c)) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000L);
+  }
+  if (!power.empty() && power.front() == '-') exponent = -exponent;
+  return scale + exponent <= 0;
 }
 
 double roundHalfEven(double x) {
@@ -107,7 +132,8 @@ std::int16_t convertInteger(std::string_view raw) {
     if (!power.empty() && power != "+" && power != "-") text += "e" + power;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     (void)end;
-    if (error == std::errc::result_out_of_range) raise(Code::Overflow);
+    // A number too small for a double is 0; only one too large overflows.
+    if (error == std::errc::result_out_of_range && !tooSmall(mantissa, power)) raise(Code::Overflow);
     if (negative) value = -value;
   }
 
