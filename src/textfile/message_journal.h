@@ -23,8 +23,10 @@ class MessageJournal {
   void end() { pending_.reset(); }
   bool pending() const { return pending_.has_value(); }
 
-  // Takes the unfinished message out, once; the file must be closed. Raises
-  // what the host's refusal means, as a close would.
+  // Takes the unfinished message out; the file must be closed. Raises what
+  // the host's refusal means, as a close would, and 61 when the former bytes
+  // cannot all be written back; the message then stays pending, and another
+  // call tries again from the start.
   void takeOut();
 
  private:

@@ -1,0 +1,555 @@
+#include "textfile/line_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "failure/break_poll.h"
+#include "failure/run_error.h"
+#include "support/fake_platform.h"
+#include "support/run_error_matchers.h"
+#include "textfile/field_reader.h"
+#include "textfile/open_files.h"
+#include "textfile/text_store.h"
+
+namespace zarpel {
+namespace {
+
+using zarpel::testing::codeRaisedBy;
+using zarpel::testing::FakePlatform;
+using zarpel::testing::FileOp;
+
+constexpr char kMail[] = "C:\\BBS\\MAIL.IN";
+
+// One run's text-file layer over the in-memory platform, current directory \BBS.
+struct Rig {
+  Rig() { fake.memory.setCurrentDirectory("\\BBS"); }
+
+  std::optional<Code> openMail(int number = 2) {
+    return codeRaisedBy([&] { writer.openAppend("mail.in", number); });
+  }
+  std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
+  int writes() const { return fake.files.count(FileOp::Write); }
+  std::vector<std::size_t> writeSizes() const {
+    std::vector<std::size_t> sizes;
+    for (const auto& call : fake.files.log()) {
+      if (call.op == FileOp::Write) sizes.push_back(call.size);
+    }
+    return sizes;
+  }
+  // Whether `number` is free: a write to it finds nothing open.
+  bool isFree(int number) {
+    return codeRaisedBy([&] { writer.endLine(number); }) == Code::BadFileNameOrNumber;
+  }
+
+  FakePlatform fake;
+  TextStore store;
+  OpenFiles table{store};
+  BreakPoll breaks{fake.breaks};
+  LineWriter writer{table, fake.files, breaks};
+  FieldReader reader{table, fake.files, breaks, writer};
+};
+
+// What mail.in holds after `lines` ran between an open and a close.
+std::string written(const std::function<void(LineWriter&)>& lines) {
+  Rig rig;
+  rig.writer.openAppend("mail.in", 2);
+  lines(rig.writer);
+  rig.writer.close(2);
+  return rig.mail();
+}
+
+TEST(LineWriterItems, AreWrittenByteForByte) {
+  const std::string raw("\t\x1A\xFF\0\x7F", 5);
+  const std::string longText(300, 'r');
+  struct Case {
+    const char* name;
+    std::function<void(LineWriter&)> lines;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty text and line end", [](LineWriter& w) { w.writeText(2, ""); w.endLine(2); }, "\r\n"},
+      {"bare line end", [](LineWriter& w) { w.endLine(2); }, "\r\n"},
+      {"zero", [](LineWriter& w) { w.writeInteger(2, 0); }, " 0 "},
+      {"five", [](LineWriter& w) { w.writeInteger(2, 5); }, " 5 "},
+      {"minus one", [](LineWriter& w) { w.writeInteger(2, -1); }, "-1 "},
+      {"largest", [](LineWriter& w) { w.writeInteger(2, 32767); }, " 32767 "},
+      {"smallest", [](LineWriter& w) { w.writeInteger(2, -32768); }, "-32768 "},
+      {"count line",
+       [](LineWriter& w) {
+         w.writeInteger(2, 2);
+         w.writeText(2, " Ruta(s)");
+         w.endLine(2);
+       },
+       "\x20\x32\x20\x20\x52\x75\x74\x61\x28\x73\x29\x0D\x0A"},
+      {"items joined with nothing between",
+       [](LineWriter& w) {
+         w.writeText(2, "a");
+         w.writeInteger(2, 12);
+         w.writeText(2, "b");
+         w.endLine(2);
+         w.writeText(2, "c");
+         w.endLine(2);
+       },
+       "a 12 b\r\nc\r\n"},
+      {"300 bytes on one line",
+       [&](LineWriter& w) {
+         w.writeText(2, longText);
+         w.endLine(2);
+       },
+       longText + "\r\n"},
+      {"control bytes pass unchanged", [&](LineWriter& w) { w.writeText(2, raw); }, raw},
+      {"CR and LF in a text become blanks",
+       [](LineWriter& w) {
+         w.writeText(2, "A\rB\nC\r\nD");
+         w.endLine(2);
+       },
+       "A B C  D\r\n"},
+      {"CR and LF become blanks past a hand-over too",
+       [](LineWriter& w) { w.writeText(2, std::string(700, '\n') + "\r"); },
+       std::string(701, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(c.lines), c.expected);
+  }
+}
+
+TEST(LineWriterAppend, StartsOverTheFirstEndMarkOfTheLast128Bytes) {
+  const std::string tail127(127, 'a');
+  struct Case {
+    const char* name;
+    std::optional<std::string> former;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"new file", std::nullopt, "NEW", "NEW"},
+      {"empty file", "", "NEW", "NEW"},
+      {"no end mark", "OLD\r\n", "NEW", "OLD\r\nNEW"},
+      {"final end mark overwritten", "OLD\r\n\x1A", "NEW", "OLD\r\nNEW"},
+      {"end mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "NEW",
+       "X\x1A" + tail127 + "aNEW"},
+      {"end mark exactly 128 bytes back; bytes past the new text stay", "X\x1A" + tail127, "NEW",
+       "XNEW" + tail127.substr(2)},
+      {"the first end mark wins", "A\x1A" "B\x1A", "xyz", "Axyz"},
+      {"short file without end mark", "abc", "NEW", "abcNEW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (c.former) rig.fake.memory.addFile(kMail, *c.former);
+    ASSERT_EQ(rig.openMail(), std::nullopt);
+    rig.writer.writeText(2, c.text);
+    rig.writer.close(2);
+    EXPECT_EQ(rig.mail(), c.expected);
+  }
+}
+
+TEST(LineWriterAppend, TwoBytesOverThreeEndMarksLeaveTheThird) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD\x1A\x1A\x1A");
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.endLine(2);
+  rig.writer.close(2);
+  EXPECT_EQ(rig.mail(), "OLD\r\n\x1A");
+}
+
+TEST(LineWriterAppend, TwoOpensInARowGiveBothLines) {
+  Rig rig;
+  for (const char* text : {"first", "second"}) {
+    rig.writer.openAppend("mail.in", 2);
+    rig.writer.writeText(2, text);
+    rig.writer.endLine(2);
+    rig.writer.close(2);
+  }
+  EXPECT_EQ(rig.mail(), "first\r\nsecond\r\n");
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+}
+
+TEST(LineWriterAppend, ReadsAtMostTheLast128BytesToFindThePosition) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, std::string(1000, 'x'));
+  rig.writer.openAppend("mail.in", 2);
+  std::size_t read = 0;
+  for (const auto& call : rig.fake.files.log()) {
+    if (call.op == FileOp::Read) read += call.done;
+  }
+  EXPECT_EQ(read, 128u);
+  EXPECT_EQ(rig.writes(), 0);
+}
+
+// The host keeps the created file's name as the server spells it.
+class SpellingProbe : public zarpel::testing::MemoryFileSystem {
+ public:
+  OpenResult create(const FileName& name) override {
+    created.push_back(name.spelling);
+    return MemoryFileSystem::create(name);
+  }
+  std::vector<std::string> created;
+};
+
+TEST(LineWriterAppend, CreatesAMissingFileSpelledAsWritten) {
+  SpellingProbe probe;
+  probe.setCurrentDirectory("\\bbs");
+  zarpel::testing::FakeBreakWatch watch;
+  TextStore store;
+  OpenFiles table(store);
+  BreakPoll breaks(watch);
+  LineWriter writer(table, probe, breaks);
+  writer.openAppend("mail.in", 2);
+  writer.close(2);
+  EXPECT_EQ(probe.created, std::vector<std::string>{"C:\\bbs\\mail.in"});
+  EXPECT_EQ(probe.contents(kMail), "");
+}
+
+TEST(LineWriterClose, ANumberNotOpenIsPassedOver) {
+  Rig rig;
+  for (int number : {0, 1, 2, 255, 256, -1}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(number); }), std::nullopt);
+  }
+  EXPECT_EQ(rig.fake.files.calls(), 0);
+}
+
+TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
+  struct Case {
+    const char* name;
+    std::string fileName;
+    int number;
+    std::function<void(FakePlatform&)> setUp;
+    Code expected;
+    std::optional<std::string> after;  // mail.in afterwards
+  };
+  auto none = [](FakePlatform&) {};
+  auto failOpen = [](int nth, DosFault fault) {
+    return [=](FakePlatform& f) { f.files.failCall(FileOp::Open, nth, fault); };
+  };
+  auto existing = [](std::function<void(FakePlatform&)> more) {
+    return [=](FakePlatform& f) {
+      f.memory.addFile(kMail, "OLD\x1A");
+      more(f);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"empty name", "", 2, none, Code::BadFileNameOrNumber, std::nullopt},
+      {"number 0", "mail.in", 0, none, Code::BadFileNameOrNumber, std::nullopt},
+      {"number 256", "mail.in", 256, none, Code::BadFileNameOrNumber, std::nullopt},
+      {"number -1", "mail.in", -1, none, Code::BadFileNameOrNumber, std::nullopt},
+      {"name against the rules", "MA<L.IN", 2, none, Code::BadFileName, std::nullopt},
+      {"device", "COM1:", 2, none, Code::DeviceUnavailable, std::nullopt},
+      {"other drive", "D:MAIL.IN", 2, none, Code::DeviceUnavailable, std::nullopt},
+      {"missing directory", "\\NODIR\\MAIL.IN", 2, none, Code::PathNotFound, std::nullopt},
+      {"directory full", "mail.in", 2,
+       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::DirectoryFull); },
+       Code::TooManyFiles, std::nullopt},
+      {"create refused", "mail.in", 2,
+       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied); },
+       Code::PathFileAccessError, std::nullopt},
+      {"created file gone at the second open", "mail.in", 2, failOpen(2, DosFault::FileNotFound),
+       Code::FileNotFound, ""},
+      {"no handle free", "mail.in", 2, existing(failOpen(1, DosFault::NoHandles)),
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"a directory", "\\BBS", 2, none, Code::PathFileAccessError, std::nullopt},
+      {"read-only file", "mail.in", 2,
+       [](FakePlatform& f) {
+         f.memory.addFile(kMail, "OLD\x1A");
+         f.memory.setReadOnly(kMail);
+       },
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"write-only file", "mail.in", 2,
+       [](FakePlatform& f) {
+         f.memory.addFile(kMail, "OLD\x1A");
+         f.memory.setWriteOnly(kMail);
+       },
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"sharing conflict on both opens", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMail, DosFault::SharingViolation); }),
+       Code::PermissionDenied, "OLD\x1A"},
+      {"lock conflict on both opens", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMail, DosFault::LockViolation); }),
+       Code::PermissionDenied, "OLD\x1A"},
+      {"denied, then a sharing conflict", "mail.in", 2,
+       existing([](FakePlatform& f) {
+         f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
+         f.files.failCall(FileOp::Open, 2, DosFault::SharingViolation);
+       }),
+       Code::PermissionDenied, "OLD\x1A"},
+      {"a sharing conflict, then denied", "mail.in", 2,
+       existing([](FakePlatform& f) {
+         f.files.failCall(FileOp::Open, 1, DosFault::SharingViolation);
+         f.files.failCall(FileOp::Open, 2, DosFault::AccessDenied);
+       }),
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"write-protected medium", "mail.in", 2, existing(failOpen(1, DosFault::WriteProtected)),
+       Code::PermissionDenied, "OLD\x1A"},
+      {"drive not ready", "mail.in", 2, existing(failOpen(1, DosFault::DriveNotReady)),
+       Code::DiskNotReady, "OLD\x1A"},
+      {"length refused", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failCall(FileOp::Length, 1, DosFault::Refused); }),
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"tail read refused", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::Refused); }),
+       Code::PathFileAccessError, "OLD\x1A"},
+      {"tail read locked", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::LockViolation); }),
+       Code::PermissionDenied, "OLD\x1A"},
+      {"tail read fails on the medium", "mail.in", 2,
+       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::GeneralFailure); }),
+       Code::DeviceIoError, "OLD\x1A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.setUp(rig.fake);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.openAppend(c.fileName, c.number); }), c.expected);
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+    EXPECT_EQ(rig.store.used(), 0u);
+    if (OpenFiles::validNumber(c.number)) {
+      EXPECT_TRUE(rig.isFree(c.number));
+    }
+    EXPECT_EQ(rig.fake.memory.contents(kMail), c.after);
+  }
+}
+
+TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD");
+  rig.fake.memory.setWriteOnly(kMail);
+  EXPECT_EQ(rig.openMail(), Code::PathFileAccessError);
+  const auto& log = rig.fake.files.log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].op, FileOp::Open);
+  EXPECT_EQ(log[0].access, Access::ReadWrite);
+  EXPECT_EQ(log[0].fault, DosFault::AccessDenied);
+  EXPECT_EQ(log[1].op, FileOp::Open);
+  EXPECT_EQ(log[1].access, Access::Write);
+  EXPECT_EQ(log[1].fault, DosFault::None);
+  EXPECT_EQ(log[2].op, FileOp::Close);
+  EXPECT_EQ(log[2].handle, log[1].handle);
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+}
+
+TEST(LineWriterOpen, AWriteProtectedMediumResetsTheDisks) {
+  Rig rig;
+  rig.fake.files.failCall(FileOp::Open, 1, DosFault::WriteProtected);
+  EXPECT_EQ(rig.openMail(), Code::PermissionDenied);
+  EXPECT_EQ(rig.fake.memory.diskResets(), 1);
+}
+
+TEST(LineWriterOpen, NoRoomInTheStoreForTheBufferRaises7) {
+  Rig rig;
+  TextStore small(512);
+  OpenFiles table(small);
+  LineWriter writer(table, rig.fake.files, rig.breaks);
+  EXPECT_EQ(codeRaisedBy([&] { writer.openAppend("mail.in", 2); }), Code::OutOfMemory);
+  EXPECT_EQ(rig.fake.files.calls(), 0);
+  EXPECT_EQ(small.used(), 0u);
+}
+
+TEST(LineWriterOpen, ANumberOrPathAlreadyOpenRaises55AndLeavesTheOpenFileAlone) {
+  Rig rig;
+  rig.fake.memory.addFile("C:\\BBS\\HROUTE.SYS", "route\r\n");
+  rig.reader.openInput("HROUTE.SYS", 1);
+  ASSERT_EQ(rig.openMail(2), std::nullopt);
+  rig.writer.writeText(2, "kept");
+  const int callsBefore = rig.fake.files.calls();
+
+  struct Case {
+    const char* name;
+    const char* fileName;
+    int number;
+  };
+  for (const Case& c : {Case{"number open for appending, same path", "mail.in", 2},
+                       Case{"number open for appending, other path", "OTHER.TXT", 2},
+                       Case{"number open for reading", "OTHER.TXT", 1},
+                       Case{"path open under another number", "C:\\bbs\\Mail.In", 3},
+                       Case{"path open for reading", "hroute.sys", 3}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.openAppend(c.fileName, c.number); }), Code::FileAlreadyOpen);
+  }
+  EXPECT_EQ(rig.fake.files.calls(), callsBefore);
+  EXPECT_TRUE(rig.isFree(3));
+  rig.writer.writeText(2, " too");
+  rig.writer.close(2);
+  EXPECT_EQ(rig.mail(), "kept too");
+  EXPECT_EQ(rig.reader.readField(1), "route");
+}
+
+TEST(LineWriterWrite, NeedsANumberOpenForAppending) {
+  Rig rig;
+  rig.fake.memory.addFile("C:\\BBS\\HROUTE.SYS", "route\r\n");
+  rig.reader.openInput("HROUTE.SYS", 1);
+  rig.writer.openAppend("mail.in", 3);
+  rig.writer.close(3);
+  struct Case {
+    const char* name;
+    int number;
+    Code expected;
+  };
+  for (const Case& c : {Case{"never opened", 2, Code::BadFileNameOrNumber},
+                       Case{"closed again", 3, Code::BadFileNameOrNumber},
+                       Case{"out of range", 0, Code::BadFileNameOrNumber},
+                       Case{"open for reading", 1, Code::BadFileMode}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(c.number, "x"); }), c.expected);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(c.number, ""); }), c.expected);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeInteger(c.number, 1); }), c.expected);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(c.number); }), c.expected);
+  }
+  EXPECT_EQ(rig.mail(), "");
+  EXPECT_EQ(rig.reader.readField(1), "route");
+}
+
+TEST(LineWriterBuffer, APartOfAFewHundredBytesCostsOneWriteAtClose) {
+  Rig rig;
+  rig.writer.openAppend("mail.in", 2);
+  std::string expected;
+  for (int line = 0; line < 20; ++line) {
+    rig.writer.writeText(2, "QQ3XYZ.BA.ARG.SOAM");
+    rig.writer.writeInteger(2, static_cast<std::int16_t>(line));
+    rig.writer.endLine(2);
+    expected += "QQ3XYZ.BA.ARG.SOAM " + std::to_string(line) + " \r\n";
+  }
+  ASSERT_LE(expected.size(), 512u);
+  EXPECT_EQ(rig.writes(), 0);
+  rig.writer.close(2);
+  EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{expected.size()});
+  EXPECT_EQ(rig.mail(), expected);
+}
+
+TEST(LineWriterBuffer, The513thByteHandsOverTheFirst512) {
+  Rig rig;
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, std::string(510, 'a'));
+  rig.writer.endLine(2);
+  EXPECT_EQ(rig.writes(), 0) << "a full buffer waits for the next byte";
+  rig.writer.writeText(2, "b");
+  EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{512});
+  EXPECT_EQ(rig.mail(), std::string(510, 'a') + "\r\n");
+  rig.writer.writeText(2, std::string(1100, 'c'));
+  EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 512, 512}));
+  rig.writer.close(2);
+  EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 512, 512, 77}));
+  EXPECT_EQ(rig.mail(), std::string(510, 'a') + "\r\nb" + std::string(1100, 'c'));
+}
+
+TEST(LineWriterFailure, AShortWriteRaises61AndFreesTheNumber) {
+  struct Case {
+    const char* name;
+    std::size_t bytes;  // written before the close
+    std::size_t takes;  // of the first hand-over
+    std::string kept;
+  };
+  for (const Case& c : {Case{"during the lines", 600, 100, std::string(100, 'x')},
+                       Case{"at the close", 300, 0, ""}}) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.fake.files.shortWrite(1, c.takes);
+    rig.writer.openAppend("mail.in", 2);
+    const auto code = codeRaisedBy([&] {
+      rig.writer.writeText(2, std::string(c.bytes, 'x'));
+      rig.writer.close(2);
+    });
+    EXPECT_EQ(code, Code::DiskFull);
+    EXPECT_EQ(rig.writes(), 1);
+    EXPECT_TRUE(rig.isFree(2));
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+    EXPECT_EQ(rig.store.used(), 0u);
+    EXPECT_EQ(rig.mail(), c.kept);
+    EXPECT_EQ(rig.openMail(2), std::nullopt) << "the number can be opened again";
+  }
+}
+
+TEST(LineWriterFailure, AFullMediumRaises61) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD\x1A");
+  rig.fake.memory.setCapacity(10);
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, "0123456789");
+  EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
+  EXPECT_EQ(rig.mail(), "OLD0123456");
+  EXPECT_TRUE(rig.isFree(2));
+}
+
+TEST(LineWriterFailure, ARefusedHandOverDropsItsBytesAndKeepsTheFileOpen) {
+  struct Case {
+    DosFault fault;
+    Code expected;
+    bool device = false;
+  };
+  for (const Case& c : {Case{DosFault::Refused, Code::PathFileAccessError},
+                       Case{DosFault::AccessDenied, Code::PathFileAccessError},
+                       Case{DosFault::SharingViolation, Code::PermissionDenied},
+                       Case{DosFault::LockViolation, Code::PermissionDenied},
+                       Case{DosFault::WriteProtected, Code::PermissionDenied},
+                       Case{DosFault::DriveNotReady, Code::DiskNotReady},
+                       Case{DosFault::GeneralFailure, Code::DeviceIoError},
+                       Case{DosFault::Refused, Code::DeviceIoError, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    SCOPED_TRACE(c.device ? "character device" : "disk file");
+    Rig rig;
+    std::string name = "mail.in";
+    if (c.device) {
+      name = "TTY";
+      rig.fake.memory.addCharacterDevice("C:\\BBS\\TTY", "");
+    }
+    rig.fake.files.failCall(FileOp::Write, 1, c.fault);
+    rig.writer.openAppend(name, 2);
+    rig.writer.writeText(2, std::string(512, 'x'));
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(2, "y"); }), c.expected);
+    rig.writer.writeText(2, "TAIL");
+    rig.writer.close(2);
+    EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 4}));
+    if (!c.device) {
+      EXPECT_EQ(rig.mail(), "TAIL");
+    }
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+  }
+}
+
+TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFree) {
+  struct Case {
+    const char* name;
+    FileOp op;
+    DosFault fault;
+    Code expected;
+    std::string after;
+  };
+  for (const Case& c :
+       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLDline"},
+        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLDline"},
+        Case{"last write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"last write locked", FileOp::Write, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"}}) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.fake.memory.addFile(kMail, "OLD\x1A");
+    rig.writer.openAppend("mail.in", 2);
+    rig.writer.writeText(2, "line");
+    rig.fake.files.failCall(c.op, 1, c.fault);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), c.expected);
+    EXPECT_TRUE(rig.isFree(2));
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+    EXPECT_EQ(rig.store.used(), 0u);
+    EXPECT_EQ(rig.mail(), c.after);
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
+  }
+}
+
+TEST(LineWriterAppend, AppendFileTellsWhereTheAppendBegan) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD\x1Axy");
+  rig.writer.openAppend("mail.in", 2);
+  const AppendOrigin& origin = rig.writer.appendFile(2).append.origin;
+  EXPECT_EQ(origin.formerLength, 6);
+  EXPECT_EQ(origin.position, 3);
+  EXPECT_EQ(origin.formerTail, "\x1Axy");
+  EXPECT_EQ(rig.writer.appendFile(2).name.path, kMail);
+}
+
+}  // namespace
+}  // namespace zarpel
