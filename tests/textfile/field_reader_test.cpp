@@ -208,7 +208,9 @@ TEST_F(FieldReaderTest, FieldsAcrossReadBlocks) {
 
 TEST_F(FieldReaderTest, ReadsWholeBlocksAndTheEndTestConsumesNothing) {
   fake.memory.addFile(kInput, std::string(600, 'A') + "\r\nB\r\n");
+  fake.memory.setReadOnly(kInput);
   layer.reader.openInput(kInput, 1);
+  EXPECT_EQ(fake.files.log().front().access, Access::Read);
   EXPECT_FALSE(layer.reader.atEnd(1));
   EXPECT_FALSE(layer.reader.atEnd(1));
   EXPECT_EQ(layer.reader.readText(1).length(), 600u);
