@@ -149,6 +149,24 @@ std::optional<fs::path> entryNamed(const fs::path& dir, std::string_view upperNa
   return std::nullopt;
 }
 
+// Copies what the server could read. A link is followed, so that a mail.in
+// linked to the BBS's import file comes along as a copy; a dangling one, and
+// anything that is not a file or a directory, is left out.
+void copyTree(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    std::error_code kind;
+    if (it->is_directory(kind)) {
+      fs::create_directories(target, error);
+    } else if (it->is_regular_file(kind)) {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+    }
+  }
+  if (error) fail("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
+}
+
 // A scratch directory whose name the server's DOS name rules take as it is:
 // a base name of at most eight characters and no point.
 fs::path makeScratch() {
@@ -317,9 +335,8 @@ int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
 
   const fs::path scratch = makeScratch();
+  copyTree(options.dir, scratch);
   std::error_code error;
-  fs::copy(options.dir, scratch, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-  if (error) fail("cannot copy " + options.dir.string() + ": " + error.message());
 
   std::string subject = options.subject;
   if (subject.size() > kSubjectKept) subject.resize(kSubjectKept);
