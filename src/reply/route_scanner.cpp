@@ -1,5 +1,6 @@
 #include "reply/route_scanner.h"
 
+#include <optional>
 #include <span>
 
 #include "failure/run_error.h"
@@ -8,7 +9,23 @@
 namespace zarpel {
 
 namespace {
+
 constexpr int kRouteTable = 1;
+
+// The field just read is a text of the run like any other: it holds its room
+// in the store beside its stored copies until the next field is read.
+class FieldRoom {
+ public:
+  FieldRoom(TextStore& store, std::size_t length) : store_(store), length_(length) { store_.takeText(length_); }
+  FieldRoom(const FieldRoom&) = delete;
+  FieldRoom& operator=(const FieldRoom&) = delete;
+  ~FieldRoom() { store_.giveText(length_); }
+
+ private:
+  TextStore& store_;
+  std::size_t length_;
+};
+
 }  // namespace
 
 RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store)
@@ -32,8 +49,11 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
     replies_.writePart(request, config, partNumber_, matches, finalPart);
   };
+  std::optional<FieldRoom> room;
   for (;;) {
+    room.reset();
     const std::string_view field = reader_.readField(kRouteTable);
+    room.emplace(textStore_, field.size());
     // Each position is tried, so overlapping occurrences each count.
     for (std::size_t at = field.find(key); at != std::string_view::npos; at = field.find(key, at + 1)) {
       store(field);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "support/bbs_run.h"
+#include "support/e2e_run.h"
+
+namespace zarpel::testing {
+namespace {
+
+// libfaketime: a plain date stops the clock there; '@' starts it there, and
+// "i0.50" steps it half a second at each reading, so that successive
+// readings are exact.
+constexpr const char* kStoppedClock = "2024-11-28 21:07:45";
+constexpr const char* kSteppingClock = "@2024-11-28 21:07:45.20 i0.50";
+
+const std::string kRequest = "SP ZARPEL < QQ4ABC\nARG @ QQ1BBS\nhola, que rutas tienen?\n\n/EX\n";
+
+const std::string kTable =
+    "V QQ3XYZ.#BA.ARG.SOAM\r\n"
+    "V QQ7ABC.#NRW.DEU.EU\r\n"
+    "V QQ5XYZ.#SF.ARG.SOAM\r\n"
+    "# QQ6XYZ.#CO.ARG.SOAM\r\n"
+    "V QQ8DEF.#PR.BRA.SOAM\r\n";
+
+const std::string kTypicalReply =
+    "SP QQ4ABC @ QQ1BBS\r\n"
+    "ZarPel ruteo: ARG Parte 1 \r\n"
+    "\r\n"
+    "ZARPEL, Servidor de ruteos.\r\n"
+    "\r\n"
+    "Fecha:11-28-2024  Hora:21:07:45\r\n"
+    "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
+    " \r\n"
+    "QQ3XYZ.#BA.ARG.SOAM\r\n"
+    "QQ5XYZ.#SF.ARG.SOAM\r\n"
+    "QQ6XYZ.#CO.ARG.SOAM\r\n"
+    " 3  Ruta(s)\r\n"
+    "\r\n"
+    "\r\n"
+    " Fin! ( 3 ) rutas encontradas en total\r\n"
+    "\r\n"
+    "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
+    "/EX\r\n";
+
+// A server directory as the BBS has it: the configuration and "mail.in"
+// beside the server, the route table in the BBS's system directory, the
+// request in its data directory, named by its absolute path.
+class ServerBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setConfig(bbs_.path("system"), 20);
+    bbs_.write("fbb/l_serv01.in", kRequest);
+    bbs_.write("system/hroute.sys", kTable);
+  }
+
+  void setConfig(const std::string& dataDir, int quota) {
+    bbs_.write("ZARPel.cfg", "QQ2BBS\r\n" + dataDir + "\r\n" + std::to_string(quota) + "\r\n");
+  }
+
+  ProcessResult run(std::optional<std::string> clock = std::nullopt) {
+    return runBinary(ServerRun{{bbs_.path("fbb/l_serv01.in")}, bbs_.root(), std::move(clock)});
+  }
+
+  DiskBbs bbs_;
+};
+
+TEST_F(ServerBinary, AnswersTheTypicalRequest) {
+  const ProcessResult result = run(kStoppedClock);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(bbs_.read("mail.in"), kTypicalReply);
+}
+
+// On this host the route table's lines may end with a line feed alone.
+TEST_F(ServerBinary, ReadsALineFeedTableLineByLine) {
+  std::string table = kTable;
+  std::erase(table, '\r');
+  bbs_.write("system/hroute.sys", table);
+
+  const ProcessResult result = run(kStoppedClock);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(bbs_.read("mail.in"), kTypicalReply);
+}
+
+// Two parts, each reading the clock for itself: 45.20 stays 45, 45.70
+// carries to 46.
+TEST_F(ServerBinary, WritesTheWorkedExampleByteForByte) {
+  setConfig(bbs_.path("system"), 2);
+  bbs_.write("system/hroute.sys",
+             "--QQ3XYZ.BA.ARG.SOAM\r\n"
+             "--QQ7ABC.NRW.DEU.EU\r\n"
+             "--QQ5XYZ.SF.ARG.SOAM\r\n"
+             "--QQ6XYZ.CO.ARG.SOAM\r\n");
+  bbs_.write("mail.in", "");
+
+  const ProcessResult result = run(kSteppingClock);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(bbs_.read("mail.in"),
+            "SP QQ4ABC @ QQ1BBS\r\n"
+            "ZarPel ruteo: ARG Parte 1 \r\n"
+            "\r\n"
+            "ZARPEL, Servidor de ruteos.\r\n"
+            "\r\n"
+            "Fecha:11-28-2024  Hora:21:07:45\r\n"
+            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
+            " \r\n"
+            "QQ3XYZ.BA.ARG.SOAM\r\n"
+            "QQ5XYZ.SF.ARG.SOAM\r\n"
+            " 2  Ruta(s)\r\n"
+            "\r\n"
+            "/EX\r\n"
+            "SP QQ4ABC @ QQ1BBS\r\n"
+            "ZarPel ruteo: ARG Parte 2 \r\n"
+            "\r\n"
+            "ZARPEL, Servidor de ruteos.\r\n"
+            "\r\n"
+            "Fecha:11-28-2024  Hora:21:07:46\r\n"
+            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
+            " \r\n"
+            "QQ6XYZ.CO.ARG.SOAM\r\n"
+            " 1  Ruta(s)\r\n"
+            "\r\n"
+            "\r\n"
+            " Fin! ( 3 ) rutas encontradas en total\r\n"
+            "\r\n"
+            "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
+            "/EX\r\n");
+}
+
+// Whether the host's root directory holds an entry that the server would
+// take for the route table.
+bool rootHasRouteTable() {
+  for (const auto& entry : std::filesystem::directory_iterator("/")) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "HROUTE.SYS") return true;
+  }
+  return false;
+}
+
+// A run that does not answer ends with status 1 and says why on standard
+// error; "mail.in" gets the notice for a missing table and nothing else.
+TEST(ServerBinaryFailing, EndsWithStatusOne) {
+  const std::string earlier = "SP QQ8OLD @ QQ2BBS\r\nantes\r\n\r\n/EX\r\n";
+  struct Row {
+    const char* what;
+    const char* dataDir;  // below the BBS directory; "" leaves it empty
+    std::optional<std::string> table;
+    std::optional<std::string> mailBefore;
+    std::optional<std::string> mailAfter;
+    const char* out;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"missing directory", "nowhere", kTable, earlier, earlier, "", "zarpel: error 76: Path not found\n"},
+      {"empty table", "system", "", std::nullopt, std::nullopt, "", "zarpel: error 62: Input past end of file\n"},
+      {"empty table after earlier mail", "system", "", earlier, earlier, "",
+       "zarpel: error 62: Input past end of file\n"},
+      {"missing table", "system", std::nullopt, earlier, earlier + notice("QQ2BBS"), "\x07",
+       "zarpel: error 53: File not found\n"},
+      // An empty directory names the root of the drive, the host's root.
+      {"empty data directory", "", kTable, std::nullopt, notice("QQ2BBS"), "\x07",
+       "zarpel: error 53: File not found\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string dataDir = row.dataDir;
+    if (dataDir.empty() && rootHasRouteTable()) continue;
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\n" + (dataDir.empty() ? "" : bbs.path(dataDir)) + "\r\n20\r\n");
+    bbs.write("fbb/l_serv01.in", kRequest);
+    bbs.makeDirectory("system");
+    if (row.table) bbs.write("system/hroute.sys", *row.table);
+    if (row.mailBefore) bbs.write("mail.in", *row.mailBefore);
+
+    const ProcessResult result = runBinary(ServerRun{{bbs.path("fbb/l_serv01.in")}, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(bbs.read("mail.in"), row.mailAfter);
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarpel::testing {
+
+// A BBS server directory on the real disk, made fresh under /tmp and removed
+// with everything in it when it goes. Paths below it are given relative to it.
+class DiskBbs {
+ public:
+  DiskBbs();
+  ~DiskBbs();
+  DiskBbs(const DiskBbs&) = delete;
+  DiskBbs& operator=(const DiskBbs&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The absolute host path of `relative`.
+  std::string path(std::string_view relative) const;
+
+  // Writes the file's bytes, making the directories above it.
+  void write(std::string_view relative, std::string_view bytes) const;
+  void makeDirectory(std::string_view relative) const;
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> read(std::string_view relative) const;
+
+ private:
+  std::string root_;
+};
+
+struct ProcessResult {
+  int status = -1;  // the exit status, or minus the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct ServerRun {
+  std::vector<std::string> args;  // after the program's name
+  std::string cwd;
+  // A libfaketime FAKETIME value; the run then sees that clock. TZ is UTC
+  // either way.
+  std::optional<std::string> fakeTime;
+};
+
+// The path of libfaketime on this host, or nothing when it is not installed.
+std::optional<std::string> fakeTimeLibrary();
+
+// Runs the built server binary and waits for it; standard input is
+// /dev/null, standard output and standard error are captured.
+ProcessResult runBinary(const ServerRun& run);
+
+}  // namespace zarpel::testing
