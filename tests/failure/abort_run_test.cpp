@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "request/run_server.h"
+#include "support/bbs_run.h"
+#include "textfile/field_reader.h"
+
+namespace zarpel::testing {
+namespace {
+
+constexpr const char* kTable = "C:\\BBS\\SYSTEM\\HROUTE.SYS";
+constexpr const char* kFormer = "SP QQ9OLD @ QQ1BBS\r\nearlier\r\n/EX\r\n\x1a";
+const std::string kPrompt = "\r\nHit any key to return to system";
+
+// The console calls of a run in their order, so that a test sees that the
+// keys are discarded after the pause and before the wait.
+class ConsoleLog : public FakeConsole {
+ public:
+  std::vector<std::string> events;
+
+  void write(std::string_view bytes) override {
+    FakeConsole::write(bytes);
+    events.push_back("write " + std::string(bytes));
+  }
+  void discardKeys() override {
+    FakeConsole::discardKeys();
+    events.emplace_back("discard");
+  }
+  void pause() override {
+    FakeConsole::pause();
+    events.emplace_back("pause");
+  }
+  void waitForKey() override {
+    FakeConsole::waitForKey();
+    events.emplace_back("wait");
+  }
+};
+
+int runWith(FakePlatform& fake, ConsoleLog& console) {
+  Platform platform{fake.files, console, fake.clock, fake.breaks, kRequestPath};
+  return zarpel::runServer(platform);
+}
+
+std::vector<std::string> promptEvents() {
+  return {"write " + kPrompt, "pause", "discard", "wait", "write \r\n"};
+}
+
+// A route table of `lines` matches of 32 bytes each, so that every read of
+// 512 bytes takes exactly sixteen lines.
+std::string tableOf(int lines) {
+  std::string table;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = "V QQ" + std::to_string(10 + i % 90) + "XYZ.#BAIR.ARG.SOAM.TERRA\r\n";
+    EXPECT_EQ(line.size(), 32u);
+    table += line;
+  }
+  return table;
+}
+
+BbsSetup scanSetup(int quota, int lines) {
+  BbsSetup setup;
+  setup.config = "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n" + std::to_string(quota) + "\r\n";
+  setup.table = tableOf(lines);
+  setup.mailIn = kFormer;
+  return setup;
+}
+
+// The messages an undisturbed run appends.
+std::vector<std::string> referenceMessages(const BbsSetup& setup) {
+  FakePlatform fake;
+  install(fake, setup);
+  EXPECT_EQ(runServer(fake), 0);
+  const std::string former(kFormer);
+  const std::string overwritten = former.substr(0, former.size() - 1);
+  const std::string after = mailIn(fake);
+  EXPECT_EQ(after.substr(0, overwritten.size()), overwritten);
+  return messagesOf(after.substr(overwritten.size()));
+}
+
+// "mail.in" holding its former bytes followed by the first `count` messages.
+std::string formerWith(const std::vector<std::string>& messages, std::size_t count) {
+  std::string bytes(kFormer);
+  if (count == 0) return bytes;
+  bytes.pop_back();  // the first part writes over the end-of-file mark
+  for (std::size_t i = 0; i < count; ++i) bytes += messages.at(i);
+  return bytes;
+}
+
+// Large files compared without a diff of a megabyte.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, differing from offset " << at << ": \""
+                                       << actual.substr(at, 80) << "\" for \"" << expected.substr(at, 80) << "\"";
+}
+
+// The notice cannot be written: "mail.in" is read-only and the route table
+// is missing. abortRun reports it; the prompt only when a person sits at a
+// terminal on both sides.
+TEST(AbortRun, NoticeThatCannotBeWrittenIsReportedAndPromptsOnlyAtATerminal) {
+  struct Row {
+    bool input;
+    bool output;
+    bool prompt;
+  };
+  const Row rows[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "input terminal " << row.input << ", output terminal " << row.output);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.table.reset();
+    setup.mailIn = "earlier\r\n\x1a";
+    install(fake, setup);
+    fake.memory.setReadOnly(kMailIn);
+    ConsoleLog console;
+    console.inputConsole = row.input;
+    console.outputConsole = row.output;
+
+    EXPECT_EQ(runWith(fake, console), 1);
+    const std::string report = "\r\nPath/File access error in ZARPEL\r\n";
+    std::vector<std::string> expected = {"write \x07", "write " + report};
+    if (row.prompt) {
+      for (const std::string& event : promptEvents()) expected.push_back(event);
+    }
+    EXPECT_EQ(console.events, expected);
+    EXPECT_EQ(console.out, "\x07" + report + (row.prompt ? kPrompt + "\r\n" : ""));
+    EXPECT_EQ(console.keyWaits, row.prompt ? 1 : 0);
+    EXPECT_EQ(console.pauses, row.prompt ? 1 : 0);
+    EXPECT_EQ(console.err, "zarpel: error 75: Path/File access error\n");
+    EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a");
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+    EXPECT_TRUE(fake.breaks.stopped());
+  }
+}
+
+// The break before the k-th read of the route table is acted on at the next
+// step: the parts finished from the lines read before stay, whole; nothing of
+// a later part, no final part, no trailer.
+TEST(AbortRun, BreakDuringTheScanKeepsTheFinishedPartsOnly) {
+  // Each read of the table takes a whole number of lines, eight parts' worth.
+  static_assert(FieldReader::kReadBlock % 32 == 0);
+  const int linesPerRead = static_cast<int>(FieldReader::kReadBlock / 32);
+  const BbsSetup setup = scanSetup(linesPerRead / 8, 3 * linesPerRead);
+  const std::vector<std::string> reference = referenceMessages(setup);
+  ASSERT_EQ(reference.size(), 25u);  // 24 parts, then the empty last part with the trailer
+
+  struct Row {
+    int read;
+    std::size_t parts;
+  };
+  // The fourth read finds the end of the table.
+  const Row rows[] = {{1, 0}, {2, 8}, {3, 16}, {4, 24}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "break before read " << row.read << " of the table");
+    FakePlatform fake;
+    install(fake, setup);
+    int tableReads = 0;
+    fake.files.beforeCall = [&](const CallRecord& call) {
+      if (call.op == FileOp::Read && call.path == kTable && ++tableReads == row.read) fake.breaks.press();
+    };
+    ConsoleLog console;
+
+    EXPECT_EQ(runWith(fake, console), 1);
+    EXPECT_TRUE(sameBytes(mailIn(fake), formerWith(reference, row.parts)));
+    EXPECT_EQ(console.events, (std::vector<std::string>{"discard", "write *Break*"}));
+    EXPECT_EQ(console.err, "zarpel: break\n");
+    EXPECT_EQ(console.keyWaits, 0);
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+    EXPECT_TRUE(fake.breaks.started());
+    EXPECT_TRUE(fake.breaks.stopped());
+  }
+}
+
+// A break while a part of more than 512 bytes is being written, after its
+// first 512 bytes went to the file: the cut part is taken out again, and the
+// end-of-file mark it wrote over comes back.
+TEST(AbortRun, BreakInTheMiddleOfAPartLeavesNoHalfMessage) {
+  FakePlatform fake;
+  install(fake, scanSetup(30, 40));
+  std::size_t handedOver = 0;
+  fake.files.beforeCall = [&](const CallRecord& call) {
+    if (call.op == FileOp::Write && call.path == kMailIn && handedOver == 0) {
+      handedOver = call.size;
+      fake.breaks.press();
+    }
+  };
+  ConsoleLog console;
+  console.inputConsole = true;
+  console.outputConsole = true;
+
+  EXPECT_EQ(runWith(fake, console), 1);
+  EXPECT_EQ(handedOver, 512u);
+  EXPECT_EQ(mailIn(fake), kFormer);
+  std::vector<std::string> expected = {"discard", "write *Break*"};
+  for (const std::string& event : promptEvents()) expected.push_back(event);
+  EXPECT_EQ(console.events, expected);
+  EXPECT_EQ(console.out, "*Break*" + kPrompt + "\r\n");
+  EXPECT_EQ(console.err, "zarpel: break\n");
+  EXPECT_EQ(fake.memory.openHandles(), 0);
+}
+
+// The break while the notice is being written, after the bell: the notice
+// begun is taken out again; the prompt follows at a terminal.
+TEST(AbortRun, BreakWhileTheNoticeIsWrittenLeavesNoHalfNotice) {
+  FakePlatform fake;
+  BbsSetup setup;
+  setup.table.reset();
+  setup.mailIn = kFormer;
+  install(fake, setup);
+  fake.files.beforeCall = [&](const CallRecord& call) {
+    if (call.op == FileOp::Open && call.path == kMailIn) fake.breaks.press();
+  };
+  ConsoleLog console;
+  console.inputConsole = true;
+  console.outputConsole = true;
+
+  EXPECT_EQ(runWith(fake, console), 1);
+  std::vector<std::string> expected = {"write \x07", "discard", "write *Break*"};
+  for (const std::string& event : promptEvents()) expected.push_back(event);
+  EXPECT_EQ(console.events, expected);
+  EXPECT_EQ(console.err, "zarpel: break\n");
+  EXPECT_EQ(mailIn(fake), kFormer);
+  EXPECT_EQ(fake.memory.openHandles(), 0);
+}
+
+// After the break, each file that fails to close is reported in turn and the
+// closing goes on with the next; the cut part is still taken out.
+TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> failingCloses;
+  };
+  const Row rows[] = {
+      {"the route table", {kTable}},
+      {"the route table and mail.in", {kTable, kMailIn}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    install(fake, scanSetup(30, 40));
+    bool pressed = false;
+    std::map<std::string, int> closes;
+    fake.files.beforeCall = [&](const CallRecord& call) {
+      if (call.op == FileOp::Write && call.path == kMailIn && !pressed) {
+        pressed = true;
+        fake.breaks.press();
+      }
+      if (call.op != FileOp::Close || ++closes[call.path] != 1) return;
+      for (const std::string& path : row.failingCloses) {
+        if (call.path != path) continue;
+        fake.files.failCall(FileOp::Close, fake.files.count(FileOp::Close), DosFault::GeneralFailure);
+      }
+    };
+    ConsoleLog console;
+
+    EXPECT_EQ(runWith(fake, console), 1);
+    std::string out = "*Break*";
+    for (std::size_t i = 0; i < row.failingCloses.size(); ++i) out += "\r\nDevice I/O error in ZARPEL\r\n";
+    EXPECT_EQ(console.out, out);
+    EXPECT_EQ(console.err, "zarpel: break\n");
+    EXPECT_EQ(mailIn(fake), kFormer);
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+    EXPECT_TRUE(fake.breaks.stopped());
+  }
+}
+
+// A failure in the middle of a part goes to the trap, which ends the run;
+// when closing the files then fails too, abortRun reports that failure and
+// goes on closing. "mail.in" is as before, the cut part taken out.
+TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
+  struct Row {
+    const char* what;
+    FileOp op;
+    std::string path;
+    int nth;  // of `op` on `path`
+  };
+  // The part has over 1024 bytes: its second hand-over of 512 is refused
+  // (75, the bytes dropped), so the close of "mail.in" has nothing to write.
+  const Row rows[] = {
+      {"closing the route table", FileOp::Close, kTable, 1},
+      {"closing mail.in", FileOp::Close, kMailIn, 1},
+      {"giving back the end-of-file mark", FileOp::Write, kMailIn, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    install(fake, scanSetup(40, 48));
+    std::map<std::pair<FileOp, std::string>, int> seen;
+    fake.files.beforeCall = [&](const CallRecord& call) {
+      const int nth = ++seen[{call.op, call.path}];
+      if (call.op == FileOp::Write && call.path == kMailIn && nth == 2) {
+        fake.files.failCall(FileOp::Write, fake.files.count(FileOp::Write), DosFault::Refused);
+      }
+      if (call.op == row.op && call.path == row.path && nth == row.nth) {
+        fake.files.failCall(row.op, fake.files.count(row.op), DosFault::GeneralFailure);
+      }
+    };
+    ConsoleLog console;
+
+    EXPECT_EQ(runWith(fake, console), 1);
+    EXPECT_EQ(console.out, "\r\nDevice I/O error in ZARPEL\r\n");
+    EXPECT_EQ(console.err, "zarpel: error 57: Device I/O error\n");
+    EXPECT_EQ(console.keyWaits, 0);
+    EXPECT_EQ(mailIn(fake), kFormer);
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+    EXPECT_TRUE(fake.breaks.stopped());
+  }
+}
+
+// Each device failure gives its code to the trap, which ends the run
+// silently, wherever the failure strikes; no file stays open.
+TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
+  struct Row {
+    DosFault fault;
+    std::string err;
+  };
+  const Row rows[] = {
+      {DosFault::SharingViolation, "zarpel: error 70: Permission denied\n"},
+      {DosFault::LockViolation, "zarpel: error 70: Permission denied\n"},
+      {DosFault::WriteProtected, "zarpel: error 70: Permission denied\n"},
+      {DosFault::UnknownUnit, "zarpel: error 68: Device unavailable\n"},
+      {DosFault::OutOfPaper, "zarpel: error 27: Out of paper\n"},
+      {DosFault::WriteFault, "zarpel: error 25: Device fault\n"},
+      {DosFault::DriveNotReady, "zarpel: error 71: Disk not ready\n"},
+      {DosFault::UnknownMedium, "zarpel: error 72: Disk-media error\n"},
+      {DosFault::DeviceNotReady, "zarpel: error 24: Device timeout\n"},
+      {DosFault::GeneralFailure, "zarpel: error 57: Device I/O error\n"},
+  };
+  struct Place {
+    FileOp op;
+    const char* path;
+  };
+  const Place places[] = {{FileOp::Open, kTable},
+                          {FileOp::Read, kTable},
+                          {FileOp::Close, kTable},
+                          {FileOp::Open, kMailIn},
+                          {FileOp::Read, kMailIn},
+                          {FileOp::Write, kMailIn}};
+  for (const Place& place : places) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at " << place.op << " of "
+                                      << place.path);
+      FakePlatform fake;
+      BbsSetup setup;
+      setup.mailIn = "earlier\r\n";
+      install(fake, setup);
+      fake.files.failPath(place.op, place.path, row.fault);
+
+      EXPECT_EQ(runServer(fake), 1);
+      EXPECT_EQ(fake.console.out, "");
+      EXPECT_EQ(fake.console.err, row.err);
+      EXPECT_EQ(fake.console.keyWaits, 0);
+      EXPECT_EQ(mailIn(fake), "earlier\r\n");
+      EXPECT_EQ(fake.memory.openHandles(), 0);
+      EXPECT_EQ(fake.memory.diskResets(), row.fault == DosFault::WriteProtected ? 1 : 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing

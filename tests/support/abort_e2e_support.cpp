@@ -1,0 +1,279 @@
+#include "support/abort_e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace zarpel::testing::live {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::runtime_error failure(const std::string& what) {
+  return std::runtime_error(what + ": " + std::error_code(errno, std::generic_category()).message());
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Reads what is there; false once the other side is gone (a terminal's
+// master reads EIO when the server has ended).
+bool drainOnce(int fd, std::string& into) {
+  std::array<char, 4096> chunk{};
+  const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+  if (got > 0) {
+    into.append(chunk.data(), static_cast<std::size_t>(got));
+    return true;
+  }
+  return got < 0 && errno == EINTR;
+}
+
+// In the child, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    action.sa_handler = number == SIGINT && ignoreSigint ? SIG_IGN : SIG_DFL;
+    ::sigaction(number, &action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (cwd[0] != '\0' && ::chdir(cwd) != 0) _exit(126);
+  ::execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
+ScratchBbs::ScratchBbs() {
+  // A short root: the server's DOS paths have a length limit.
+  std::string name = "/tmp/zpab-XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) throw failure("mkdtemp");
+  root_ = name;
+}
+
+ScratchBbs::~ScratchBbs() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string ScratchBbs::path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+
+void ScratchBbs::write(std::string_view relative, std::string_view bytes) const {
+  const std::filesystem::path file = path(relative);
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void ScratchBbs::makeDirectory(std::string_view relative) const {
+  std::filesystem::create_directories(path(relative));
+}
+
+void ScratchBbs::makeFifo(std::string_view relative) const {
+  const std::filesystem::path fifo = path(relative);
+  std::filesystem::create_directories(fifo.parent_path());
+  if (::mkfifo(fifo.c_str(), 0644) != 0) throw failure("mkfifo");
+}
+
+std::optional<std::string> ScratchBbs::read(std::string_view relative) const {
+  std::ifstream in(path(relative), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Server::Server(const Launch& launch) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argStrings{ZARPEL_BINARY};
+  argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& var : envStrings) envp.push_back(var.data());
+  envp.push_back(nullptr);
+
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) throw failure("pipe");
+  int outPipe[2] = {-1, -1};
+  if (launch.out != End::Terminal && ::pipe2(outPipe, O_CLOEXEC) != 0) throw failure("pipe");
+  // Closed before the fork, so that no write of the server ever finds a reader.
+  if (launch.out == End::ClosedPipe) closeFd(outPipe[0]);
+  int inPipe[2] = {-1, -1};
+  if (launch.in == End::Pipe && ::pipe2(inPipe, O_CLOEXEC) != 0) throw failure("pipe");
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (devNull < 0) throw failure("open /dev/null");
+
+  const bool terminal = launch.in == End::Terminal || launch.out == End::Terminal;
+  pid_t child = -1;
+  if (terminal) {
+    child = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  } else {
+    child = ::fork();
+  }
+  if (child < 0) throw failure("fork");
+  if (child == 0) {
+    if (terminal) {
+      // The bytes as the server writes them: no CR put before each LF.
+      termios mode{};
+      if (::tcgetattr(0, &mode) == 0) {
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(0, TCSANOW, &mode);
+      }
+    }
+    if (launch.in == End::DevNull && ::dup2(devNull, 0) < 0) _exit(126);
+    if (launch.in == End::Pipe && ::dup2(inPipe[0], 0) < 0) _exit(126);
+    if (launch.out != End::Terminal && ::dup2(outPipe[1], 1) < 0) _exit(126);
+    if (::dup2(errPipe[1], 2) < 0) _exit(126);
+    becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint);
+  }
+  pid_ = child;
+  ::close(devNull);
+  ::close(errPipe[1]);
+  errFd_ = errPipe[0];
+  closeFd(outPipe[1]);
+  outFd_ = launch.out == End::Terminal ? master_ : outPipe[0];
+  closeFd(inPipe[0]);
+  inHeld_ = inPipe[1];
+}
+
+Server::~Server() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (outFd_ != master_) closeFd(outFd_);
+  closeFd(master_);
+  closeFd(errFd_);
+  closeFd(inHeld_);
+}
+
+void Server::signal(int number) const { ::kill(pid_, number); }
+
+void Server::type(std::string_view keys) const {
+  if (master_ < 0) throw std::logic_error("the server has no terminal");
+  if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) throw failure("type");
+}
+
+void Server::collect(milliseconds period) {
+  const auto deadline = Clock::now() + period;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    if (outFd_ < 0 && errFd_ < 0) {
+      if (left > 0) std::this_thread::sleep_for(milliseconds(left));
+      return;
+    }
+    const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(left, 0)));
+    if (ready < 0 && errno != EINTR) throw failure("poll");
+    if (ready > 0) {
+      if (fds[0].revents != 0 && !drainOnce(outFd_, out_)) {
+        if (outFd_ != master_) ::close(outFd_);
+        outFd_ = -1;
+      }
+      if (fds[1].revents != 0 && !drainOnce(errFd_, err_)) closeFd(errFd_);
+    }
+    if (left <= 0) return;
+  }
+}
+
+bool Server::reap(bool block) {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t done = -1;
+  do {
+    done = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done != pid_) return false;
+  reaped_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return true;
+}
+
+bool Server::waitForOutput(std::string_view text, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (out_.find(text) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    collect(milliseconds(10));
+  }
+  return true;
+}
+
+bool Server::stillRunningAfter(milliseconds period) {
+  const auto deadline = Clock::now() + period;
+  while (Clock::now() < deadline) {
+    if (reap(false)) return false;
+    collect(milliseconds(10));
+  }
+  return !reap(false);
+}
+
+std::optional<int> Server::waitForExit(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!reap(false)) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      reap(true);
+      return std::nullopt;
+    }
+    collect(milliseconds(10));
+  }
+  // What the server wrote last is still in the pipes.
+  const auto drained = Clock::now() + milliseconds(2000);
+  while ((outFd_ >= 0 || errFd_ >= 0) && Clock::now() < drained) collect(milliseconds(10));
+  return status_;
+}
+
+FifoFeed::FifoFeed(const std::string& path) {
+  // Opening for reading and writing does not wait for a reader (Linux).
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) throw failure("open " + path);
+}
+
+FifoFeed::~FifoFeed() { close(); }
+
+void FifoFeed::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw failure("write to the fifo");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void FifoFeed::close() { closeFd(fd_); }
+
+bool eventually(const std::function<bool()>& ready, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!ready()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace zarpel::testing::live

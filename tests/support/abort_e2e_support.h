@@ -1,0 +1,111 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Runs the real server binary as the BBS does, while the test stays free to
+// signal it, type on its terminal and feed its route table. Every wait is
+// bounded; a server still running at a deadline is killed.
+namespace zarpel::testing::live {
+
+using std::chrono::milliseconds;
+
+// A BBS server directory under /tmp, removed with everything in it.
+class ScratchBbs {
+ public:
+  ScratchBbs();
+  ~ScratchBbs();
+  ScratchBbs(const ScratchBbs&) = delete;
+  ScratchBbs& operator=(const ScratchBbs&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string path(std::string_view relative) const;
+  void write(std::string_view relative, std::string_view bytes) const;
+  void makeDirectory(std::string_view relative) const;
+  void makeFifo(std::string_view relative) const;
+  std::optional<std::string> read(std::string_view relative) const;
+
+ private:
+  std::string root_;
+};
+
+// What a standard stream of the server is joined to.
+enum class End {
+  DevNull,
+  Pipe,        // input: a pipe the test holds open and never writes
+  ClosedPipe,  // output: a pipe nobody reads any more
+  Terminal,    // a pseudo-terminal whose master the test holds
+};
+
+struct Launch {
+  std::vector<std::string> args;  // after the program's name
+  std::string cwd;
+  End in = End::DevNull;
+  End out = End::Pipe;
+  bool ignoreSigint = false;  // as the BBS starts its servers
+};
+
+// One running server; standard error is always captured.
+class Server {
+ public:
+  explicit Server(const Launch& launch);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  void signal(int number) const;
+  // Types on the terminal.
+  void type(std::string_view keys) const;
+  // Collects output until `text` has appeared on standard output (or the
+  // terminal); false at the deadline.
+  bool waitForOutput(std::string_view text, milliseconds timeout);
+  // Collects output for `period`; false as soon as the server has ended.
+  bool stillRunningAfter(milliseconds period);
+  // The exit status, or minus the signal that ended it; nothing when the
+  // server was still running at the deadline and had to be killed.
+  std::optional<int> waitForExit(milliseconds timeout);
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+ private:
+  void collect(milliseconds period);
+  bool reap(bool block);
+
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  int outFd_ = -1;  // the pipe of standard output, or the terminal's master
+  int errFd_ = -1;
+  int master_ = -1;
+  int inHeld_ = -1;  // the writing end of an input pipe
+  std::string out_;
+  std::string err_;
+};
+
+// Holds a FIFO open for writing without waiting for its reader.
+class FifoFeed {
+ public:
+  explicit FifoFeed(const std::string& path);
+  ~FifoFeed();
+  FifoFeed(const FifoFeed&) = delete;
+  FifoFeed& operator=(const FifoFeed&) = delete;
+
+  void write(std::string_view bytes) const;
+  // The reader then sees the end of the data.
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Asks `ready` every few milliseconds until it holds; false at the deadline.
+bool eventually(const std::function<bool()>& ready, milliseconds timeout);
+
+}  // namespace zarpel::testing::live
