@@ -73,18 +73,30 @@ TEST(AbortedBinary, ReportsARefusedNoticeAndEndsAtOnceWithoutATerminal) {
   }
 }
 
+// The key ends the wait; so do Ctrl-C and a stopping signal, so that a
+// server stopped at its prompt does not stay there.
 TEST(AbortedBinary, OnATerminalPromptsAndWaitsForAKey) {
-  RefusedNotice setup;
-  Server server(setup.launch(End::Terminal, End::Terminal));
-  ASSERT_TRUE(server.waitForOutput(kPrompt, kGenerous)) << server.out();
-  // Well past the short pause before the wait: the server must still be there.
-  EXPECT_TRUE(server.stillRunningAfter(milliseconds(600)));
-  server.type("x");
-  // A machine slow enough to be still in the pause has discarded that key.
-  for (int retry = 0; retry < 3 && server.stillRunningAfter(milliseconds(2000)); ++retry) server.type("y");
-  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
-  EXPECT_EQ(server.out(), kReport + kPrompt + "\r\n");
-  EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error\n");
+  struct Row {
+    const char* what;
+    const char* keys;  // typed, or nothing when a signal is sent
+    int signal;
+  };
+  const Row rows[] = {{"a key", "x", 0}, {"Ctrl-C", "\x03", 0}, {"SIGTERM", nullptr, SIGTERM}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RefusedNotice setup;
+    Server server(setup.launch(End::Terminal, End::Terminal));
+    ASSERT_TRUE(server.waitForOutput(kPrompt, kGenerous)) << server.out();
+    // Well past the short pause before the wait: the server must still be there.
+    EXPECT_TRUE(server.stillRunningAfter(milliseconds(600)));
+    auto end = [&] { row.keys != nullptr ? server.type(row.keys) : server.signal(row.signal); };
+    end();
+    // A machine slow enough to be still in the pause has discarded that key.
+    for (int retry = 0; retry < 3 && server.stillRunningAfter(milliseconds(2000)); ++retry) end();
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+    EXPECT_EQ(server.out(), kReport + kPrompt + "\r\n");
+    EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error\n");
+  }
 }
 
 // The route table is a FIFO the test feeds, so the server is known to be in
