@@ -5,6 +5,7 @@
 
 #include "failure/run_error.h"
 #include "textfile/int16.h"
+#include "textfile/key_search.h"
 
 namespace zarpel {
 
@@ -49,20 +50,33 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
     replies_.writePart(request, config, partNumber_, matches, finalPart);
   };
-  std::optional<FieldRoom> room;
-  for (;;) {
-    room.reset();
-    const std::string_view field = reader_.readField(kRouteTable);
-    room.emplace(textStore_, field.size());
-    // Each position is tried, so overlapping occurrences each count.
-    for (std::size_t at = field.find(key); at != std::string_view::npos; at = field.find(key, at + 1)) {
-      store(field);
-    }
+  auto quotaTest = [&] {
     if (partMatches_ >= config.maxPerPart) {
       writePart(false);
       partMatches_ = 0;
       partNumber_ = guardedAdd(partNumber_, 1);
     }
+  };
+  std::optional<FieldRoom> room;
+  auto take = [&](std::string_view field, int occurrences) {
+    room.reset();
+    room.emplace(textStore_, field.size());
+    for (int i = 0; i < occurrences; ++i) store(field);
+    quotaTest();
+  };
+  // With a positive quota a field without the key changes nothing, so the
+  // lines without it may be skimmed; with none, every field writes a part.
+  const KeyScout scout(key);
+  const bool skim = scout.usable() && config.maxPerPart >= 1;
+  for (;;) {
+    if (skim && reader_.skimLines(kRouteTable, scout, key, take)) {
+      if (reader_.atEnd(kRouteTable)) break;
+      continue;
+    }
+    room.reset();
+    const std::string_view field = reader_.readField(kRouteTable);
+    // Each position is tried, so overlapping occurrences each count.
+    take(field, countOccurrences(field, key));
     if (reader_.atEnd(kRouteTable)) break;
   }
   reader_.closeAll();

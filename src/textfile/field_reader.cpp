@@ -82,8 +82,7 @@ void FieldReader::openInput(std::string_view name, int number) {
   file->storeBytes = room;
   file->device = files_.isCharacterDevice(opened.handle);
   if (file->device) files_.setRawMode(opened.handle);
-  file->input.size = file->device ? 1 : kReadBlock;
-  file->input.buffer = std::make_unique<char[]>(file->input.size);
+  file->input.allocate(file->device);
   table_.enter(number, std::move(file));
 }
 
@@ -94,15 +93,20 @@ OpenFile& FieldReader::inputFile(int number) {
   return *file;
 }
 
+std::size_t FieldReader::readMore(OpenFile& file) {
+  InputState& in = file.input;
+  const CountResult got = files_.read(file.handle, in.buffer + in.readAt, in.size);
+  if (got.fault != DosFault::None) raiseTransferFault(got.fault, file.device, files_);
+  in.count = in.readAt + got.count;
+  if (got.count == 0) in.moreData = false;
+  return got.count;
+}
+
 bool FieldReader::refill(OpenFile& file) {
   InputState& in = file.input;
   if (!in.moreData) return false;
-  const CountResult got = files_.read(file.handle, in.buffer.get(), in.size);
-  if (got.fault != DosFault::None) raiseTransferFault(got.fault, file.device, files_);
-  in.count = got.count;
-  in.position = 0;
-  if (got.count == 0) in.moreData = false;
-  return got.count != 0;
+  in.position = in.readAt;
+  return readMore(file) != 0;
 }
 
 int FieldReader::fetch(OpenFile& file) {
@@ -156,7 +160,7 @@ std::string_view FieldReader::collect(OpenFile& file, const bool* stops, int clo
   bool scattered = false;
   std::size_t start = in.position;
   auto spill = [&] {
-    scratch_.append(in.buffer.get() + start, in.position - start);
+    scratch_.append(in.buffer + start, in.position - start);
     scattered = true;
     start = in.position;
     checkLength(scratch_.size());
@@ -168,9 +172,9 @@ std::string_view FieldReader::collect(OpenFile& file, const bool* stops, int clo
         ending = Ending::Behind;
         return scratch_;
       }
-      start = 0;
+      start = in.position;
     }
-    const char* const buffer = in.buffer.get();
+    const char* const buffer = in.buffer;
     std::size_t p = in.position;
     while (p < in.count && !stops[static_cast<unsigned char>(buffer[p])]) ++p;
     in.position = p;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "failure/break_poll.h"
 #include "platform/file_system.h"
+#include "textfile/key_search.h"
 #include "textfile/open_files.h"
 #include "textfile/text.h"
 
@@ -41,14 +43,25 @@ class FieldReader {
   // not open, 54 for one open for appending.
   bool atEnd(int number);
 
+  // Takes the fields of the whole lines ahead of the read position at once,
+  // for a search that needs only the fields holding the scout's key: calls
+  // `onMatch(value, occurrences)` for each such field, in order, with the
+  // value a view valid during the call. Stops before a field it cannot take
+  // so (a quote, a NUL, an end mark, a line too long for the text store, a
+  // device) and at the end of the whole lines it has. Returns whether it took
+  // any field; the read position is then at the start of the next one, as
+  // reading them one by one would have left it.
+  bool skimLines(int number, const KeyScout& scout, std::string_view key,
+                 const std::function<void(std::string_view, int)>& onMatch);
+
+  // Bytes asked of the host per read of a disk file.
+  static constexpr std::size_t kReadBlock = InputState::kBlock;
+
   // Closing a number that is not open does nothing.
   void close(int number);
   // Closes every open file, the line writer's too; raises the first failure,
   // by which time that file is closed and its number free.
   void closeAll();
-
-  // Bytes asked of the host per read of a disk file.
-  static constexpr std::size_t kReadBlock = 512;
 
  private:
   enum class Ending : std::uint8_t { Comma, LineEnd, Behind };
@@ -56,6 +69,8 @@ class FieldReader {
   OpenFile& inputFile(int number);
   int fetch(OpenFile& file);
   bool refill(OpenFile& file);
+  std::size_t readMore(OpenFile& file);
+  std::size_t fieldLimit() const;
   void acceptLineEnd(OpenFile& file);
   void lookBehind(OpenFile& file);
   int firstByte(OpenFile& file);

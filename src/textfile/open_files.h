@@ -11,11 +11,21 @@
 
 namespace zarpel {
 
-// What a file open for reading keeps between two reads.
+// What a file open for reading keeps between two reads. Reads land at
+// `readAt`; the room in front of it lets the skim carry an unfinished line
+// over a refill without moving the next read off its alignment.
 struct InputState {
-  std::unique_ptr<char[]> buffer;
-  std::size_t size = 0;      // bytes the buffer takes per read
-  std::size_t count = 0;     // valid bytes in the buffer
+  static constexpr std::size_t kBlock = 256 * 1024;  // asked of a disk file per read
+  static constexpr std::size_t kCarry = 8 * 1024;    // room for a line carried over
+  static constexpr std::size_t kSlack = 128;         // the skim reads a little past the data
+
+  void allocate(bool device);
+
+  std::unique_ptr<char[]> storage;
+  char* buffer = nullptr;    // aligned to 64 bytes, which the kernel copies fastest
+  std::size_t readAt = 0;
+  std::size_t size = 0;      // bytes asked per read
+  std::size_t count = 0;     // end of the valid bytes
   std::size_t position = 0;  // next byte to fetch
   bool moreData = true;
 };

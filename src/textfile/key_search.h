@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zarpel {
+
+// Occurrences of `key` in `text`, overlapping ones included: every position
+// where the key starts counts. An empty key occurs nowhere.
+int countOccurrences(std::string_view text, std::string_view key);
+
+// Looks for where a field may hold a key, many bytes at a time. Finds the
+// next offset at which either one of the bytes that the skim cannot handle
+// stands ('"', NUL, Ctrl-Z) or the key's first and last bytes stand as in
+// the key. The key must be short (kMaxKey) and free of such bytes.
+class KeyScout {
+ public:
+  static constexpr std::size_t kMaxKey = 64;
+
+  explicit KeyScout(std::string_view key);
+
+  // Whether the key can be scouted at all; otherwise fields are read one by one.
+  bool usable() const { return usable_; }
+
+  // The first candidate offset in [from, end) of `data`, or `end`. It reads
+  // up to kMaxKey + 64 bytes past `end`.
+  std::size_t next(const char* data, std::size_t from, std::size_t end) const;
+
+ private:
+  std::string_view key_;
+  bool usable_ = false;
+};
+
+}  // namespace zarpel

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/fake_platform.h"
+#include "support/run_error_matchers.h"
+#include "textfile/field_reader.h"
+#include "textfile/key_search.h"
+#include "textfile/line_writer.h"
+
+namespace zarpel::testing {
+namespace {
+
+struct Taken {
+  std::vector<std::pair<std::string, int>> fields;  // fields holding the key
+  std::optional<Code> failure;
+  bool operator==(const Taken&) const = default;
+};
+
+// Reads the table at C:\T as the route scan does, one field at a time or
+// skimming where it can, and lists the fields that hold the key.
+Taken take(const std::string& table, const std::string& key, bool skim) {
+  FakePlatform fake;
+  fake.memory.addFile("C:\\T", table);
+  TextStore store;
+  OpenFiles files(store);
+  BreakPoll breaks(fake.breaks);
+  LineWriter writer(files, fake.files, breaks);
+  FieldReader reader(files, fake.files, breaks, writer);
+  const KeyScout scout(key);
+  Taken taken;
+  auto onMatch = [&](std::string_view value, int occurrences) { taken.fields.emplace_back(value, occurrences); };
+  taken.failure = codeRaisedBy([&] {
+    reader.openInput("C:\\T", 1);
+    for (;;) {
+      if (skim && reader.skimLines(1, scout, key, onMatch)) {
+        if (reader.atEnd(1)) break;
+        continue;
+      }
+      const std::string_view field = reader.readField(1);
+      if (const int n = countOccurrences(field, key); n > 0) onMatch(field, n);
+      if (reader.atEnd(1)) break;
+    }
+  });
+  return taken;
+}
+
+TEST(LineSkim, CountsOverlappingOccurrences) {
+  EXPECT_EQ(countOccurrences("XAAA", "AA"), 2);
+  EXPECT_EQ(countOccurrences("ARG", "ARGS"), 0);
+  EXPECT_EQ(countOccurrences("", "A"), 0);
+  EXPECT_FALSE(KeyScout("A,B").usable());
+  EXPECT_FALSE(KeyScout(std::string(65, 'A')).usable());
+  EXPECT_TRUE(KeyScout(" ARG").usable());
+}
+
+// Skimming must take exactly the fields that reading them one by one takes,
+// whatever the table holds: quotes, NULs, end marks, lone CRs and LFs, blanks
+// and tabs around values, and lines longer than the read block.
+TEST(LineSkim, TakesWhatReadingFieldByFieldTakes) {
+  std::mt19937 random(2024);
+  const std::string alphabet = "ARGARGV Q.#\t ,\r\n\"\0\x1a";
+  const std::string keys[] = {"ARG", "A", "AR", " A", "G\t", "RG."};
+  int differing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string table;
+    const int lines = std::uniform_int_distribution<>(0, 40)(random);
+    const bool plain = round % 3 != 0;  // mostly tables of the usual shape
+    for (int line = 0; line < lines; ++line) {
+      table += random() % 2 ? "V " : "# ";
+      const int length = std::uniform_int_distribution<>(0, 30)(random);
+      for (int i = 0; i < length; ++i) {
+        const std::size_t pick = random() % (plain ? 12 : alphabet.size());
+        table += alphabet[pick];
+      }
+      table += round % 5 == 0 ? "\n" : "\r\n";
+    }
+    if (round % 50 == 0) table += std::string(300000, 'A') + "RG\r\n";  // past one read block
+    const std::string& key = keys[random() % std::size(keys)];
+    const Taken slow = take(table, key, false);
+    const Taken quick = take(table, key, true);
+    if (slow == quick) continue;
+    ++differing;
+    ADD_FAILURE() << "round " << round << " key '" << key << "': " << slow.fields.size() << " fields one by one, "
+                  << quick.fields.size() << " skimmed";
+    if (differing > 3) break;
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing
