@@ -29,6 +29,9 @@ PosixBreakWatch::~PosixBreakWatch() { stop(); }
 
 void PosixBreakWatch::start() {
   if (former_) return;
+  // Cleared before the handlers go in, so a signal that comes while they
+  // are installed is the run's and is not lost.
+  breakNoted = 0;
   auto former = std::make_unique<FormerActions>();
   struct sigaction action {};
   action.sa_handler = noteBreak;
@@ -44,7 +47,6 @@ void PosixBreakWatch::start() {
     former->replaced[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
   }
   former_ = std::move(former);
-  breakNoted = 0;  // a note from before the run is not the run's
 }
 
 bool PosixBreakWatch::takeNote() {
