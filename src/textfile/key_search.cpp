@@ -14,67 +14,85 @@ int countOccurrences(std::string_view text, std::string_view key) {
 
 namespace {
 
-// Sixteen bytes compared at once; the compiler picks the machine's vector
-// instructions, with a portable fallback.
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-
-Bytes load(const char* p) {
-  Bytes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-Bytes splat(char c) {
-  Bytes v;
-  for (int i = 0; i < 16; ++i) v[i] = static_cast<std::uint8_t>(c);
-  return v;
-}
-
-bool any(Bytes v) {
-  std::uint64_t halves[2];
-  std::memcpy(halves, &v, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
 bool isUnscoutable(char c) { return c == '"' || c == '\0' || c == 0x1A; }
 
-}  // namespace
+using Bytes16 = signed char __attribute__((vector_size(16)));
+using Bytes32 = signed char __attribute__((vector_size(32)));
 
-KeyScout::KeyScout(std::string_view key) : key_(key) {
-  usable_ = !key.empty() && key.size() <= kMaxKey &&
-            key.find_first_of(std::string_view(",\r\n\"\0\x1a", 6)) == std::string_view::npos;
-}
-
-std::size_t KeyScout::next(const char* data, std::size_t from, std::size_t end) const {
-  const std::size_t last = key_.size() - 1;
-  const Bytes first = splat(key_.front());
-  const Bytes final = splat(key_.back());
-  const Bytes quote = splat('"');
-  const Bytes nul = splat('\0');
-  const Bytes mark = splat(0x1A);
+// Candidates are offsets where the key's first, middle and last bytes stand
+// as in the key, or a byte the skim cannot take; 128 bytes are tested before
+// single bytes need a look. The compiler's vector extension compares a whole
+// Vector at once with the instructions of the caller's target; nothing here
+// passes a vector to a function, so the wide one stays inside its target.
+template <typename Vector>
+__attribute__((always_inline)) inline std::size_t scout(const char* data, std::size_t from, std::size_t end, std::string_view key) {
+  constexpr std::size_t kWidth = sizeof(Vector);
+  const std::size_t last = key.size() - 1;
+  const std::size_t middle = last / 2;
+  Vector first, centre, final, quote, nul, mark;
+  for (std::size_t i = 0; i < kWidth; ++i) {
+    first[i] = static_cast<signed char>(key.front());
+    centre[i] = static_cast<signed char>(key[middle]);
+    final[i] = static_cast<signed char>(key.back());
+    quote[i] = '"';
+    nul[i] = 0;
+    mark[i] = 0x1A;
+  }
   auto hit = [&](std::size_t at) {
     if (isUnscoutable(data[at])) return true;
-    return at + key_.size() <= end && std::memcmp(data + at, key_.data(), key_.size()) == 0;
+    return at + key.size() <= end && std::memcmp(data + at, key.data(), key.size()) == 0;
   };
   std::size_t at = from;
-  while (at + 64 <= end) {
-    Bytes found{};
-    for (std::size_t i = at; i < at + 64; i += 16) {
-      const Bytes here = load(data + i);
-      found |= (here == first) & (load(data + i + last) == final);
+  while (at + 128 <= end) {
+    Vector found{};
+    for (std::size_t i = at; i < at + 128; i += kWidth) {
+      Vector here, second, third;
+      std::memcpy(&here, data + i, kWidth);
+      std::memcpy(&second, data + i + middle, kWidth);
+      std::memcpy(&third, data + i + last, kWidth);
+      found |= (here == first) & (second == centre) & (third == final);
       found |= (here == quote) | (here == nul) | (here == mark);
     }
-    if (any(found)) {
-      for (std::size_t i = at; i < at + 64; ++i) {
+    std::uint64_t words[kWidth / 8];
+    std::memcpy(words, &found, sizeof words);
+    std::uint64_t any = 0;
+    for (std::uint64_t word : words) any |= word;
+    if (any != 0) {
+      for (std::size_t i = at; i < at + 128; ++i) {
         if (hit(i)) return i;
       }
     }
-    at += 64;
+    at += 128;
   }
   for (; at < end; ++at) {
     if (hit(at)) return at;
   }
   return end;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARPEL_SCOUT_AVX2 1
+__attribute__((target("avx2"))) std::size_t scoutWide(const char* data, std::size_t from, std::size_t end,
+                                                       std::string_view key) {
+  return scout<Bytes32>(data, from, end, key);
+}
+#endif
+
+}  // namespace
+
+KeyScout::KeyScout(std::string_view key, [[maybe_unused]] bool allowWide) : key_(key) {
+  usable_ = !key.empty() && key.size() <= kMaxKey &&
+            key.find_first_of(std::string_view(",\r\n\"\0\x1a", 6)) == std::string_view::npos;
+#ifdef ZARPEL_SCOUT_AVX2
+  wide_ = allowWide && __builtin_cpu_supports("avx2");
+#endif
+}
+
+std::size_t KeyScout::next(const char* data, std::size_t from, std::size_t end) const {
+#ifdef ZARPEL_SCOUT_AVX2
+  if (wide_) return scoutWide(data, from, end, key_);
+#endif
+  return scout<Bytes16>(data, from, end, key_);
 }
 
 }  // namespace zarpel

@@ -17,18 +17,20 @@ class KeyScout {
  public:
   static constexpr std::size_t kMaxKey = 64;
 
-  explicit KeyScout(std::string_view key);
+  // `allowWide` false keeps to 16 bytes at a time even where more would do.
+  explicit KeyScout(std::string_view key, bool allowWide = true);
 
   // Whether the key can be scouted at all; otherwise fields are read one by one.
   bool usable() const { return usable_; }
 
   // The first candidate offset in [from, end) of `data`, or `end`. It reads
-  // up to kMaxKey + 64 bytes past `end`.
+  // up to kMaxKey + 32 bytes past `end`.
   std::size_t next(const char* data, std::size_t from, std::size_t end) const;
 
  private:
   std::string_view key_;
   bool usable_ = false;
+  bool wide_ = false;  // the machine compares 32 bytes at once
 };
 
 }  // namespace zarpel

@@ -19,7 +19,7 @@ struct Taken {
 
 // Reads the table at C:\T as the route scan does, one field at a time or
 // skimming where it can, and lists the fields that hold the key.
-Taken take(const std::string& table, const std::string& key, bool skim) {
+Taken take(const std::string& table, const std::string& key, bool skim, bool wide = true) {
   FakePlatform fake;
   fake.memory.addFile("C:\\T", table);
   TextStore store;
@@ -27,7 +27,7 @@ Taken take(const std::string& table, const std::string& key, bool skim) {
   BreakPoll breaks(fake.breaks);
   LineWriter writer(files, fake.files, breaks);
   FieldReader reader(files, fake.files, breaks, writer);
-  const KeyScout scout(key);
+  const KeyScout scout(key, wide);
   Taken taken;
   auto onMatch = [&](std::string_view value, int occurrences) { taken.fields.emplace_back(value, occurrences); };
   taken.failure = codeRaisedBy([&] {
@@ -79,7 +79,8 @@ TEST(LineSkim, TakesWhatReadingFieldByFieldTakes) {
     const std::string& key = keys[random() % std::size(keys)];
     const Taken slow = take(table, key, false);
     const Taken quick = take(table, key, true);
-    if (slow == quick) continue;
+    const Taken narrow = take(table, key, true, false);
+    if (slow == quick && slow == narrow) continue;
     ++differing;
     ADD_FAILURE() << "round " << round << " key '" << key << "': " << slow.fields.size() << " fields one by one, "
                   << quick.fields.size() << " skimmed";
