@@ -1,14 +1,20 @@
 #include "request/invocation.h"
 
+#include <algorithm>
+
 namespace zarpel {
 
-std::string requestPathOf(std::string_view commandText) {
+std::string requestSpellingOf(std::string_view commandText) {
   std::size_t i = 0;
   while (i < commandText.size() && commandText[i] == ' ') ++i;
-  std::string path;
-  for (; i < commandText.size() && commandText[i] != '\r' && commandText[i] != '\0'; ++i) {
-    const char c = commandText[i];
-    path += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::size_t end = std::min(commandText.size(), commandText.find_first_of(std::string_view("\r\0", 2), i));
+  return std::string(commandText.substr(i, end - i));
+}
+
+std::string requestPathOf(std::string_view commandText) {
+  std::string path = requestSpellingOf(commandText);
+  for (char& c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return path;
 }
@@ -24,7 +30,7 @@ std::string_view banner() {
 }
 
 std::string checkInvocation(std::string_view commandText, Console& console) {
-  std::string path = requestPathOf(commandText);
+  std::string path = requestSpellingOf(commandText);
   if (path.empty()) console.write(banner());
   return path;
 }

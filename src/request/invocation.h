@@ -11,11 +11,16 @@ namespace zarpel {
 // at a CR or NUL, letters upper-cased, inner and trailing blanks kept.
 std::string requestPathOf(std::string_view commandText);
 
+// The same path with its letters as written. The name rules upper-case it
+// all the same; the spelling lets a host whose names are case-sensitive
+// find the file without looking through its directories.
+std::string requestSpellingOf(std::string_view commandText);
+
 // The banner printed when the server is started by hand.
 std::string_view banner();
 
-// The request path, or the empty text after printing the banner (the run
-// then ends there, without touching any file).
+// The request path as written, or the empty text after printing the banner
+// (the run then ends there, without touching any file).
 std::string checkInvocation(std::string_view commandText, Console& console);
 
 }  // namespace zarpel

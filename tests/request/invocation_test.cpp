@@ -38,6 +38,8 @@ TEST(RequestPath, FromTheCommandText) {
     SCOPED_TRACE("command '" + row.command + "'");
     EXPECT_EQ(requestPathOf(row.command), row.path);
   }
+  // The file is opened by the path as written; the name rules upper-case it.
+  EXPECT_EQ(requestSpellingOf("  /var/fbb/l_serv01.in "), "/var/fbb/l_serv01.in ");
 }
 
 TEST(Invocation, EmptyCommandPrintsTheBanner) {
@@ -63,7 +65,7 @@ TEST(Invocation, EmptyCommandPrintsTheBanner) {
 
 TEST(Invocation, CommandWithAPathPrintsNothing) {
   FakePlatform fake;
-  EXPECT_EQ(checkInvocation(" req.in", fake.console), "REQ.IN");
+  EXPECT_EQ(checkInvocation(" req.in", fake.console), "req.in");
   EXPECT_EQ(fake.console.out, "");
 }
 
