@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <string>
 
 #include "failure/run_error.h"
@@ -69,12 +68,14 @@ bool tooSmall(std::string_view mantissa, std::string_view power) {
   return scale + exponent <= 0;
 }
 
+// Only values near the 16-bit range need rounding: any other overflows.
 double roundHalfEven(double x) {
-  const double floor = std::floor(x);
-  const double diff = x - floor;
-  if (diff > 0.5) return floor + 1;
-  if (diff < 0.5) return floor;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+  if (!(x > -65536.0 && x < 65536.0)) return x;
+  auto floor = static_cast<std::int64_t>(x);
+  if (static_cast<double>(floor) > x) --floor;
+  const double diff = x - static_cast<double>(floor);
+  if (diff > 0.5 || (diff == 0.5 && floor % 2 != 0)) ++floor;
+  return static_cast<double>(floor);
 }
 
 std::int16_t inRange(double value) {
