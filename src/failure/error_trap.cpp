@@ -1,5 +1,6 @@
 #include "failure/error_trap.h"
 
+#include <new>
 #include <string>
 
 namespace zarpel {
@@ -19,6 +20,10 @@ int ErrorTrap::run(const std::function<void()>& sequence, const Text& bbsCall) {
     return trap(error.code(), bbsCall);
   } catch (const BreakNoted&) {
     return abortRun(std::nullopt);
+  } catch (const std::bad_alloc&) {
+    // The host refused memory: the run ends as one out of room would.
+    if (state_ != TrapState::Armed) return abortRun(Code::OutOfMemory);
+    return trap(Code::OutOfMemory, bbsCall);
   }
   return endRun(0);
 }
@@ -37,6 +42,8 @@ int ErrorTrap::trap(Code code, const Text& bbsCall) {
     return abortRun(error.code());
   } catch (const BreakNoted&) {
     return abortRun(std::nullopt);
+  } catch (const std::bad_alloc&) {
+    return abortRun(Code::OutOfMemory);
   }
   return endRun(1);
 }

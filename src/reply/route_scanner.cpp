@@ -40,8 +40,8 @@ void RouteScanner::store(std::string_view field) {
 }
 
 void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config) {
-  const Text tableName = join(textStore_, config.dataDir.view(), "\\hroute.sys");
-  reader_.openInput(tableName.view(), kRouteTable);
+  // The name is a text of its own only until the table is open.
+  reader_.openInput(join(textStore_, config.dataDir.view(), "\\hroute.sys").view(), kRouteTable);
   partNumber_ = 1;
   totalMatches_ = 0;
   const std::string_view key = request.routeKey.view();

@@ -125,3 +125,26 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
 
 }  // namespace
 }  // namespace zarpel::testing
+
+namespace zarpel::testing {
+namespace {
+
+// Memory the host refuses ends the run as the text store running out does.
+TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {
+  FakePlatform fake;
+  BbsSetup setup;
+  setup.config = "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n1\r\n";
+  setup.mailIn = "earlier\r\n";
+  install(fake, setup);
+  int calls = 0;
+  fake.files.beforeCall = [&calls](const CallRecord& call) {
+    if (call.op == FileOp::Write && ++calls == 1) throw std::bad_alloc();
+  };
+  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(mailIn(fake), "earlier\r\n");
+  EXPECT_EQ(fake.console.err, "zarpel: error 7: Out of memory\n");
+  EXPECT_EQ(fake.memory.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace zarpel::testing
