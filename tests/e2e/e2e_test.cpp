@@ -191,3 +191,27 @@ TEST(ServerBinaryFailing, EndsWithStatusOne) {
 
 }  // namespace
 }  // namespace zarpel::testing
+
+namespace zarpel::testing {
+namespace {
+
+// Started by hand, with no argument or only blanks, the server prints its
+// banner and touches no file, not even a missing configuration.
+TEST(ServerBinaryBanner, PrintsTheBannerAndTouchesNothing) {
+  const std::vector<std::vector<std::string>> commands = {{}, {"  "}, {"", " "}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.size());
+    DiskBbs bbs;
+    const ProcessResult result = runBinary(ServerRun{args, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
+              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
+              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(bbs.read("mail.in").has_value());
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing
