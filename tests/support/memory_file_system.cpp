@@ -7,46 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 namespace zarpel::testing {
 namespace {
 
-constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), upper);
-  return text;
-}
-
-struct SplitPath {
-  char drive = 0;  // 0 when the path names none
-  bool rooted = false;
-  std::vector<std::string> components;
-};
-
-SplitPath splitPath(std::string_view path) {
-  SplitPath split;
-  if (path.size() >= 2 && path[1] == ':') {
-    split.drive = upper(path[0]);
-    path.remove_prefix(2);
-  }
-  split.rooted = !path.empty() && isSeparator(path.front());
-  std::string component;
-  for (char c : path) {
-    if (!isSeparator(c)) {
-      component += c;
-    } else if (!component.empty()) {
-      split.components.push_back(std::move(component));
-      component.clear();
-    }
-  }
-  if (!component.empty()) split.components.push_back(std::move(component));
-  return split;
-}
-
 std::string childKey(const std::string& parent, const std::string& component) {
-  return parent == "\\" ? "\\" + upperCased(component) : parent + "\\" + upperCased(component);
+  return parent == "\\" ? "\\" + dosUpperCased(component) : parent + "\\" + dosUpperCased(component);
 }
 
 std::string keyOfComponents(const std::vector<std::string>& components) {
@@ -62,15 +29,15 @@ MemoryFileSystem::MemoryFileSystem() { nodes_["\\"].kind = Kind::Directory; }
 char MemoryFileSystem::currentDrive() { return 'C'; }
 
 std::optional<std::string> MemoryFileSystem::currentDirectory(char drive) {
-  if (upper(drive) != 'C') return std::nullopt;
+  if (dosUpper(drive) != 'C') return std::nullopt;
   return currentDir_;
 }
 
 MemoryFileSystem::Lookup MemoryFileSystem::find(const FileName& name) {
-  SplitPath path = splitPath(name.path);
+  DosPath path = splitDosPath(name.path);
   if (path.drive != 0 && path.drive != 'C') return {DosFault::InvalidDrive, {}, nullptr};
-  SplitPath spelling = splitPath(name.spelling);
-  const std::vector<std::string> current = splitPath(currentDir_).components;
+  DosPath spelling = splitDosPath(name.spelling);
+  const std::vector<std::string> current = splitDosPath(currentDir_).components;
   if (!path.rooted) path.components.insert(path.components.begin(), current.begin(), current.end());
   if (!spelling.rooted) {
     spelling.components.insert(spelling.components.begin(), current.begin(), current.end());
@@ -219,12 +186,12 @@ void MemoryFileSystem::setRawMode(FileHandle handle) {
 void MemoryFileSystem::resetDisks() { ++diskResets_; }
 
 std::string MemoryFileSystem::keyOf(const std::string& dosPath) const {
-  SplitPath path = splitPath(dosPath);
+  DosPath path = splitDosPath(dosPath);
   if (path.drive != 0 && path.drive != 'C') {
     throw std::invalid_argument("MemoryFileSystem has drive C: only: " + dosPath);
   }
   if (!path.rooted) {
-    const std::vector<std::string> current = splitPath(currentDir_).components;
+    const std::vector<std::string> current = splitDosPath(currentDir_).components;
     path.components.insert(path.components.begin(), current.begin(), current.end());
   }
   return keyOfComponents(path.components);
@@ -256,7 +223,7 @@ MemoryFileSystem::Node& MemoryFileSystem::nodeAt(const std::string& dosPath) {
 }
 
 void MemoryFileSystem::setCurrentDirectory(std::string dosDir) {
-  const SplitPath path = splitPath(dosDir);
+  const DosPath path = splitDosPath(dosDir);
   std::string written;
   for (const std::string& component : path.components) written += "\\" + component;
   addDirectory(written.empty() ? "\\" : written);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/posix_error.h"
+#include "platform/dos_path.h"
 
 namespace zarpel {
 
@@ -21,42 +22,6 @@ struct PosixFileSystem::TerminalMode {
 };
 
 namespace {
-
-constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper(c);
-  return result;
-}
-
-struct DosPath {
-  char drive = 0;  // 0 when the path names none
-  bool rooted = false;
-  std::vector<std::string> components;
-};
-
-DosPath splitPath(std::string_view path) {
-  DosPath split;
-  if (path.size() >= 2 && path[1] == ':') {
-    split.drive = upper(path[0]);
-    path.remove_prefix(2);
-  }
-  split.rooted = !path.empty() && isSeparator(path.front());
-  std::string component;
-  for (char c : path) {
-    if (!isSeparator(c)) {
-      component += c;
-    } else if (!component.empty()) {
-      split.components.push_back(std::move(component));
-      component.clear();
-    }
-  }
-  if (!component.empty()) split.components.push_back(std::move(component));
-  return split;
-}
 
 // A DOS name taken apart for the host: each component with its spelling.
 struct HostName {
@@ -67,9 +32,9 @@ struct HostName {
 };
 
 HostName hostNameOf(const FileName& name) {
-  DosPath path = splitPath(name.path);
+  DosPath path = splitDosPath(name.path);
   if (path.drive != 0 && path.drive != 'C') return HostName{DosFault::InvalidDrive, {}, {}, {}};
-  DosPath spelling = splitPath(name.spelling);
+  DosPath spelling = splitDosPath(name.spelling);
   HostName host;
   host.prefix = path.rooted ? "/" : "";
   // A spelling that does not go component for component with the path is no guide.
@@ -96,7 +61,7 @@ std::string withoutInsertedPoint(const std::string& component, const std::string
     return {};
   }
   std::string stripped = component.substr(0, kPoint) + component.substr(kPoint + 1);
-  return stripped == upperCased(spelling) ? stripped : std::string();
+  return stripped == dosUpperCased(spelling) ? stripped : std::string();
 }
 
 class EntryMatch {
@@ -105,7 +70,7 @@ class EntryMatch {
       : component_(component), longName_(withoutInsertedPoint(component, spelling)) {}
 
   bool qualifies(std::string_view entry) const {
-    const std::string upperEntry = upperCased(entry);
+    const std::string upperEntry = dosUpperCased(entry);
     return upperEntry == component_ || (!longName_.empty() && upperEntry == longName_);
   }
 
@@ -207,7 +172,7 @@ PosixFileSystem::~PosixFileSystem() {
 char PosixFileSystem::currentDrive() { return 'C'; }
 
 std::optional<std::string> PosixFileSystem::currentDirectory(char drive) {
-  if (upper(drive) != 'C') return std::nullopt;
+  if (dosUpper(drive) != 'C') return std::nullopt;
   std::string dir(256, '\0');
   while (::getcwd(dir.data(), dir.size()) == nullptr) {
     if (errno != ERANGE) return std::nullopt;
