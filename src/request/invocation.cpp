@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_path.h"
+
 namespace zarpel {
 
 std::string requestSpellingOf(std::string_view commandText) {
@@ -12,11 +14,7 @@ std::string requestSpellingOf(std::string_view commandText) {
 }
 
 std::string requestPathOf(std::string_view commandText) {
-  std::string path = requestSpellingOf(commandText);
-  for (char& c : path) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return path;
+  return dosUpperCased(requestSpellingOf(commandText));
 }
 
 std::string_view banner() {

@@ -7,21 +7,18 @@
 #include <vector>
 
 #include "failure/run_error.h"
+#include "platform/dos_path.h"
 
 namespace zarpel {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isDevice(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kDevices = {
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
   std::string head;
-  for (char c : name.substr(0, 4)) head += upper(c);
+  for (char c : name.substr(0, 4)) head += dosUpper(c);
   for (std::string_view device : kDevices) {
     if (head == device) return true;
   }
@@ -111,7 +108,7 @@ void takeComponent(PathBuilder& builder, char separator, std::string_view writte
       element.path += '.';
       point = true;
     }
-    element.path += upper(c);
+    element.path += dosUpper(c);
   }
   builder.push(std::move(element));
 }
@@ -124,7 +121,7 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
   char drive = files.currentDrive();
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = dosUpper(name[0]);
     rest = name.substr(2);
   }
   PathBuilder builder(drive);
@@ -132,7 +129,7 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
   // A relative name goes behind the drive's current directory, which goes in
   // as the host gives it: none of its names is checked.
   char separator = '\0';
-  if (rest.empty() || !isSeparator(rest.front())) {
+  if (rest.empty() || !isDosSeparator(rest.front())) {
     const std::optional<std::string> current = files.currentDirectory(drive);
     if (!current) raise(Code::DeviceUnavailable);
     std::string_view dir = *current;
@@ -140,8 +137,7 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
       const std::size_t end = std::min(dir.size(), dir.find_first_of("\\/"));
       if (end > 0) {
         std::string spelled(dir.substr(0, end));
-        std::string path;
-        for (char c : spelled) path += upper(c);
+        std::string path = dosUpperCased(spelled);
         builder.push(Element{'\\', std::move(path), std::move(spelled)});
       }
       dir.remove_prefix(end == dir.size() ? end : end + 1);
