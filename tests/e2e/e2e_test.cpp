@@ -7,6 +7,7 @@
 
 #include "support/bbs_run.h"
 #include "support/e2e_run.h"
+#include "support/worked_example.h"
 
 namespace zarpel::testing {
 namespace {
@@ -103,36 +104,7 @@ TEST_F(ServerBinary, WritesTheWorkedExampleByteForByte) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(bbs_.read("mail.in"),
-            "SP QQ4ABC @ QQ1BBS\r\n"
-            "ZarPel ruteo: ARG Parte 1 \r\n"
-            "\r\n"
-            "ZARPEL, Servidor de ruteos.\r\n"
-            "\r\n"
-            "Fecha:11-28-2024  Hora:21:07:45\r\n"
-            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-            " \r\n"
-            "QQ3XYZ.BA.ARG.SOAM\r\n"
-            "QQ5XYZ.SF.ARG.SOAM\r\n"
-            " 2  Ruta(s)\r\n"
-            "\r\n"
-            "/EX\r\n"
-            "SP QQ4ABC @ QQ1BBS\r\n"
-            "ZarPel ruteo: ARG Parte 2 \r\n"
-            "\r\n"
-            "ZARPEL, Servidor de ruteos.\r\n"
-            "\r\n"
-            "Fecha:11-28-2024  Hora:21:07:46\r\n"
-            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-            " \r\n"
-            "QQ6XYZ.CO.ARG.SOAM\r\n"
-            " 1  Ruta(s)\r\n"
-            "\r\n"
-            "\r\n"
-            " Fin! ( 3 ) rutas encontradas en total\r\n"
-            "\r\n"
-            "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-            "/EX\r\n");
+  EXPECT_EQ(bbs_.read("mail.in"), kWorkedExampleMailIn);
 }
 
 // Whether the host's root directory holds an entry that the server would

@@ -13,6 +13,7 @@
 #include "reply/route_scanner.h"
 #include "support/fake_platform.h"
 #include "support/run_error_matchers.h"
+#include "support/worked_example.h"
 #include "textfile/field_reader.h"
 #include "textfile/line_writer.h"
 #include "textfile/message_journal.h"
@@ -94,36 +95,7 @@ TEST(ReplyWriter, WritesTheTwoPartReplyByteForByte) {
   rig.replies.writeTrailer(3);
   EXPECT_FALSE(rig.journal.pending());
 
-  EXPECT_EQ(rig.mail(),
-            "SP QQ4ABC @ QQ1BBS\r\n"
-            "ZarPel ruteo: ARG Parte 1 \r\n"
-            "\r\n"
-            "ZARPEL, Servidor de ruteos.\r\n"
-            "\r\n"
-            "Fecha:11-28-2024  Hora:21:07:45\r\n"
-            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-            " \r\n"
-            "QQ3XYZ.BA.ARG.SOAM\r\n"
-            "QQ5XYZ.SF.ARG.SOAM\r\n"
-            " 2  Ruta(s)\r\n"
-            "\r\n"
-            "/EX\r\n"
-            "SP QQ4ABC @ QQ1BBS\r\n"
-            "ZarPel ruteo: ARG Parte 2 \r\n"
-            "\r\n"
-            "ZARPEL, Servidor de ruteos.\r\n"
-            "\r\n"
-            "Fecha:11-28-2024  Hora:21:07:46\r\n"
-            "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-            " \r\n"
-            "QQ6XYZ.CO.ARG.SOAM\r\n"
-            " 1  Ruta(s)\r\n"
-            "\r\n"
-            "\r\n"
-            " Fin! ( 3 ) rutas encontradas en total\r\n"
-            "\r\n"
-            "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-            "/EX\r\n");
+  EXPECT_EQ(rig.mail(), testing::kWorkedExampleMailIn);
   EXPECT_EQ(rig.fake.clock.reads(), 2);
   EXPECT_EQ(rig.fake.files.count(FileOp::Write), 3) << "one write per part and one for the trailer";
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
