@@ -54,7 +54,10 @@ bool FieldReader::skimLines(int number, const KeyScout& scout, std::string_view 
     std::memmove(data + in.readAt - tail, data + in.position, tail);
     in.position = in.readAt - tail;
     if (readMore(file) == 0) {
+      // The carried line is the last, unended: it is still to be read field
+      // by field, and fetching stops at once when no more data is expected.
       in.count = in.readAt;
+      in.moreData = true;
       return false;
     }
     end = afterLastLineEnd(data, in.position, in.count);

@@ -88,5 +88,28 @@ TEST(LineSkim, TakesWhatReadingFieldByFieldTakes) {
   }
 }
 
+// A table's last line often has no line end; the skim carries it over to
+// the next read, which finds the end of the file, and its fields must still
+// be read.
+TEST(LineSkim, TakesTheFieldsOfALastLineWithoutLineEnd) {
+  using Fields = std::vector<std::pair<std::string, int>>;
+  const struct {
+    std::string table;
+    Fields fields;
+  } rows[] = {
+      {"V QQ3XYZ.#BA.ARG.SOAM\r\nV QQ5XYZ.#SF.ARG.SOAM", {{"V QQ3XYZ.#BA.ARG.SOAM", 1}, {"V QQ5XYZ.#SF.ARG.SOAM", 1}}},
+      {"V QQ5XYZ.#SF.ARG.SOAM", {{"V QQ5XYZ.#SF.ARG.SOAM", 1}}},
+      {"V QQ7ABC.#NRW.DEU.EU\nV A.ARG,B.ARG", {{"V A.ARG", 1}, {"B.ARG", 1}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.table);
+    for (const bool skim : {false, true}) {
+      const Taken taken = take(row.table, "ARG", skim);
+      EXPECT_EQ(taken.fields, row.fields) << (skim ? "skimmed" : "one by one");
+      EXPECT_EQ(taken.failure, std::nullopt) << (skim ? "skimmed" : "one by one");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarpel::testing
