@@ -78,10 +78,14 @@ void ErrorTrap::closeEverything(const std::function<void(Code)>& onFailure) {
       onFailure(error.code());
     }
   }
-  try {
-    s_.journal.takeOut();
-  } catch (const RunError& error) {
-    onFailure(error.code());
+  // abortRun is the last chance to take a cut message out: a take-out that
+  // fails on a call the host refuses once gets a second try.
+  for (int attempt = 0; attempt < 2 && s_.journal.pending(); ++attempt) {
+    try {
+      s_.journal.takeOut();
+    } catch (const RunError& error) {
+      onFailure(error.code());
+    }
   }
 }
 

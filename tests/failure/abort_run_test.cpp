@@ -313,6 +313,38 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
   }
 }
 
+// A notice cut short by a full disk goes to abortRun, the last chance to
+// take it out; a take-out refused once by the host (each of its calls in
+// turn) is tried again, so no half notice stays in "mail.in".
+TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
+  struct Row {
+    const char* what;
+    FileOp op;
+    int nth;  // of `op`: the notice's open and its tail scan come first
+  };
+  const Row rows[] = {
+      {"opening mail.in", FileOp::Open, 3},   {"seeking to the notice", FileOp::Seek, 3},
+      {"giving back the end-of-file mark", FileOp::Write, 2}, {"seeking to the former end", FileOp::Seek, 4},
+      {"cutting the file", FileOp::Truncate, 1}, {"closing mail.in", FileOp::Close, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.config.reset();
+    setup.mailIn = kFormer;
+    install(fake, setup);
+    fake.files.shortWrite(1, 40);
+    fake.files.failCall(row.op, row.nth, DosFault::GeneralFailure);
+
+    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(mailIn(fake), kFormer);
+    EXPECT_EQ(fake.console.out, "\x07\r\nDisk full in ZARPEL\r\n\r\nDevice I/O error in ZARPEL\r\n");
+    EXPECT_EQ(fake.console.err, "zarpel: error 61: Disk full\n");
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
+}
+
 // Each device failure gives its code to the trap, which ends the run
 // silently, wherever the failure strikes; no file stays open.
 TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
