@@ -1,0 +1,306 @@
+// Whole runs of the server on the test double, from arbitrary configuration,
+// request, route table and former "mail.in", with a failing call and a break
+// where the input puts them. After each run: "mail.in" holds its former bytes
+// followed only by whole messages of this run, every line written ends in
+// CR LF and holds no other CR or LF, the exit status tells whether the run
+// answered, one line on standard error says why a run failed, no file is
+// left open and nothing but "mail.in" was changed.
+//
+// Input: an 8-byte header, then the configuration, request, route table,
+// former "mail.in" and command text, separated by "|~|".
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure/run_error.h"
+#include "request/invocation.h"
+#include "support/bbs_run.h"
+
+namespace zarpel::testing {
+namespace {
+
+constexpr std::string_view kSeparator = "|~|";
+constexpr const char* kConfigPath = "C:\\BBS\\ZARPEL.CFG";
+constexpr const char* kTablePath = "C:\\BBS\\SYSTEM\\HROUTE.SYS";
+
+[[noreturn]] void violation(const char* what, const std::string& detail = "") {
+  std::fprintf(stderr, "run fuzz: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+// Header, byte by byte.
+enum Flag : std::uint8_t {
+  kNoConfig = 1,
+  kNoRequest = 2,
+  kNoTable = 4,
+  kMailInGiven = 8,     // "mail.in" exists before the run, with the fourth part
+  kMailInLocked = 16,   // ... and may not be written; or, without kMailInGiven, is a directory
+  kCommandGiven = 32,   // the command text is the fifth part, not the request's path
+  kOnTerminal = 64,     // standard input and output are the console
+  kDiskFills = 128,     // the disk has room for only a few more bytes
+};
+
+struct Scenario {
+  std::uint8_t flags = 0;
+  int faultAt = 0;  // the nth call fails, or falls short when a write
+  std::uint8_t faultKind = 0;
+  int breakAt = 0;  // the break is pressed before the nth call
+  std::size_t room = 0;
+  ClockReading clock;
+  std::vector<std::string> parts;  // config, request, table, mail.in, command text
+};
+
+Scenario scenarioOf(const std::uint8_t* data, std::size_t size) {
+  Scenario s;
+  std::uint8_t header[8] = {};
+  for (std::size_t i = 0; i < 8 && i < size; ++i) header[i] = data[i];
+  s.flags = header[0];
+  s.faultAt = header[1];
+  s.faultKind = header[2];
+  s.breakAt = header[3];
+  s.room = std::size_t{header[4]} * 8;
+  // Near the end of a month, so that rounding the seconds may carry far.
+  s.clock.year = 1980 + header[5] % 120;
+  s.clock.month = 1 + (header[6] >> 4) % 12;
+  s.clock.day = 28 + header[6] % 4;
+  if (s.clock.month == 2 && s.clock.day > 28) s.clock.day = s.clock.year % 4 == 0 ? 29 : 28;
+  if (s.clock.day == 31 && (s.clock.month == 4 || s.clock.month == 6 || s.clock.month == 9 || s.clock.month == 11)) {
+    s.clock.day = 30;
+  }
+  s.clock.hour = header[7] & 0x80 ? 23 : 12;
+  s.clock.minute = 59;
+  s.clock.second = 59;
+  s.clock.hundredths = header[7] % 100;
+
+  std::string_view rest;
+  if (size > 8) rest = std::string_view(reinterpret_cast<const char*>(data) + 8, size - 8);
+  for (;;) {
+    const std::size_t cut = rest.find(kSeparator);
+    s.parts.emplace_back(rest.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + kSeparator.size());
+  }
+  s.parts.resize(5);
+  return s;
+}
+
+// What the platform can report, then short writes taking 0, 5, 10... bytes.
+constexpr DosFault kFaults[] = {
+    DosFault::FileNotFound,   DosFault::PathNotFound,  DosFault::NoHandles,      DosFault::AccessDenied,
+    DosFault::SharingViolation, DosFault::LockViolation, DosFault::InvalidDrive,  DosFault::DirectoryFull,
+    DosFault::Refused,        DosFault::WriteProtected, DosFault::UnknownUnit,   DosFault::DriveNotReady,
+    DosFault::UnknownMedium,  DosFault::DeviceNotReady, DosFault::WriteFault,    DosFault::OutOfPaper,
+    DosFault::GeneralFailure};
+
+void setUp(FakePlatform& fake, const Scenario& s) {
+  BbsSetup setup;
+  setup.config = s.parts[0];
+  setup.request = s.parts[1];
+  setup.table = s.parts[2];
+  if (s.flags & kNoConfig) setup.config.reset();
+  if (s.flags & kNoRequest) setup.request.reset();
+  if (s.flags & kNoTable) setup.table.reset();
+  if (s.flags & kMailInGiven) setup.mailIn = s.parts[3];
+  install(fake, setup);
+  fake.clock.set(s.clock);
+  if ((s.flags & kMailInLocked) && (s.flags & kMailInGiven)) fake.memory.setReadOnly(kMailIn);
+  if ((s.flags & kMailInLocked) && !(s.flags & kMailInGiven)) fake.memory.addDirectory(kMailIn);
+  if (s.flags & kOnTerminal) {
+    fake.console.inputConsole = true;
+    fake.console.outputConsole = true;
+  }
+  if (s.flags & kDiskFills) fake.memory.setCapacity(fake.memory.bytesUsed() + s.room);
+  if (s.faultAt > 0) {
+    const std::size_t kind = s.faultKind % 32;
+    if (kind < std::size(kFaults)) fake.files.failAt(s.faultAt, kFaults[kind]);
+    else fake.files.shortWriteAt(s.faultAt, (kind - std::size(kFaults)) * 5);
+  }
+  if (s.breakAt > 0) {
+    fake.files.beforeCall = [&fake, at = s.breakAt](const CallRecord&) {
+      if (fake.files.calls() == at) fake.breaks.press();
+    };
+  }
+}
+
+// The lines of bytes written by the run; each must end in CR LF and hold no
+// other CR or LF.
+std::vector<std::string_view> linesOf(std::string_view written) {
+  std::vector<std::string_view> lines;
+  while (!written.empty()) {
+    const std::size_t end = written.find_first_of("\r\n");
+    if (end == std::string_view::npos || written.substr(end, 2) != "\r\n") {
+      violation("a line written holds a lone CR or LF, or lacks its CR LF", std::string(written));
+    }
+    lines.push_back(written.substr(0, end));
+    written.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+constexpr std::string_view kNoticeBody[] = {"Mal configurado ZarPel!",
+                                            "",
+                                            "Falta el archivo HROUTE.SYS!",
+                                            "este programa debe estar en el mismo directorio que el archivo",
+                                            "ZARPEL.CFG especifica para poder funcionar...      ",
+                                            "                           73s de Xandevo, qq9zzz",
+                                            "/EX"};
+constexpr std::string_view kThanks = "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz";
+
+enum class Message { Part, FinalPart, Notice };
+
+struct Parsed {
+  std::vector<Message> messages;
+};
+
+using Lines = std::vector<std::string_view>;
+
+bool parseFrom(const Lines& lines, std::size_t at, Parsed& parsed);
+
+// A reply part from `at`: its heading, k routes, their count, and "/EX" or
+// the trailer. A route may look like any line, so each k that fits is tried.
+bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
+  const std::size_t n = lines.size();
+  if (at + 8 > n) return false;
+  if (!startsWith(lines[at], "SP ") || !startsWith(lines[at + 1], "ZarPel ruteo: ") || !lines[at + 2].empty() ||
+      lines[at + 3] != "ZARPEL, Servidor de ruteos." || !lines[at + 4].empty() ||
+      !startsWith(lines[at + 5], "Fecha:") || !startsWith(lines[at + 6], "BBS's con ruteo '") || lines[at + 7] != " ") {
+    return false;
+  }
+  const std::size_t routes = at + 8;
+  for (std::size_t k = 0; routes + k < n; ++k) {
+    const std::size_t count = routes + k;
+    const bool counted = k == 0 ? lines[count] == "Lo siento, no conozco esa ruta."
+                                : lines[count] == " " + std::to_string(k) + "  Ruta(s)";
+    if (!counted || count + 2 >= n || !lines[count + 1].empty()) continue;
+    if (lines[count + 2] == "/EX") {
+      parsed.messages.push_back(Message::Part);
+      if (parseFrom(lines, count + 3, parsed)) return true;
+      parsed.messages.pop_back();
+    }
+    const std::size_t t = count + 2;
+    if (t + 5 <= n && lines[t].empty() && startsWith(lines[t + 1], " Fin! (") &&
+        lines[t + 1].ends_with(") rutas encontradas en total") && lines[t + 2].empty() && lines[t + 3] == kThanks &&
+        lines[t + 4] == "/EX") {
+      parsed.messages.push_back(Message::FinalPart);
+      if (parseFrom(lines, t + 5, parsed)) return true;
+      parsed.messages.pop_back();
+    }
+  }
+  return false;
+}
+
+bool parseNotice(const Lines& lines, std::size_t at, Parsed& parsed) {
+  if (at + 8 > lines.size() || !startsWith(lines[at], "sp ")) return false;
+  for (std::size_t i = 0; i < std::size(kNoticeBody); ++i) {
+    if (lines[at + 1 + i] != kNoticeBody[i]) return false;
+  }
+  parsed.messages.push_back(Message::Notice);
+  if (parseFrom(lines, at + 8, parsed)) return true;
+  parsed.messages.pop_back();
+  return false;
+}
+
+bool parseFrom(const Lines& lines, std::size_t at, Parsed& parsed) {
+  if (at == lines.size()) return true;
+  return parsePart(lines, at, parsed) || parseNotice(lines, at, parsed);
+}
+
+// Where the first message of a run starts writing: over the first
+// end-of-file mark among the last 128 bytes, else behind the last byte.
+std::size_t appendPosition(const std::string& former) {
+  const std::size_t from = former.size() > 128 ? former.size() - 128 : 0;
+  const std::size_t mark = former.find('\x1a', from);
+  return mark == std::string::npos ? former.size() : mark;
+}
+
+bool isCodeLine(std::string_view line) {
+  if (line == "zarpel: break") return true;
+  if (!startsWith(line, "zarpel: error ")) return false;
+  line.remove_prefix(14);
+  const std::size_t colon = line.find(": ");
+  if (colon == std::string_view::npos || colon == 0 || colon > 2) return false;
+  int number = 0;
+  for (char c : line.substr(0, colon)) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  const auto code = static_cast<Code>(number);
+  const std::string_view message = messageOf(code);
+  return message != messageOf(static_cast<Code>(0)) && line.substr(colon + 2) == message;
+}
+
+void check(FakePlatform& fake, const Scenario& s, int status) {
+  if (status != 0 && status != 1) violation("an exit status other than 0 and 1");
+  if (fake.memory.openHandles() != 0) violation("a file is left open");
+
+  // Only "mail.in" may change.
+  const std::optional<std::string> config = fake.memory.contents(kConfigPath);
+  if (!(s.flags & kNoConfig) && config != s.parts[0]) violation("the configuration was changed");
+  if (!(s.flags & kNoRequest) && fake.memory.contents(kRequestPath) != s.parts[1]) violation("the request was changed");
+  if (!(s.flags & kNoTable) && fake.memory.contents(kTablePath) != s.parts[2]) violation("the route table was changed");
+
+  const bool formerExists = (s.flags & kMailInGiven) != 0;
+  const std::string former = formerExists ? s.parts[3] : std::string();
+  const std::optional<std::string> after = fake.memory.contents(kMailIn);
+  std::string_view written;
+  if (!after) {
+    if (formerExists) violation("mail.in is gone");
+  } else if (*after != former) {
+    const std::size_t start = appendPosition(former);
+    if (after->size() <= start || after->compare(0, start, former, 0, start) != 0) {
+      violation("mail.in lost bytes it held before the run", *after);
+    }
+    written = std::string_view(*after).substr(start);
+  }
+
+  Parsed parsed;
+  if (!parseFrom(linesOf(written), 0, parsed)) violation("mail.in holds a message that is not whole", *after);
+  int finals = 0;
+  int notices = 0;
+  for (Message m : parsed.messages) {
+    finals += m == Message::FinalPart;
+    notices += m == Message::Notice;
+  }
+  const bool answered = finals == 1 && parsed.messages.back() == Message::FinalPart;
+  if (finals > 1 || (finals == 1 && !answered)) violation("a reply goes on after its last part");
+  if (notices > 1 || (notices == 1 && parsed.messages.size() != 1)) violation("a notice beside other messages");
+
+  const bool banner = startsWith(fake.console.out, zarpel::banner());
+  if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
+  if ((status == 0) != (answered || banner)) violation("the exit status does not tell whether the run answered");
+
+  // One line on standard error for a failed run, naming its code.
+  const std::string& err = fake.console.err;
+  if (status == 0 && !err.empty()) violation("a run that answered wrote on standard error", err);
+  if (status == 1 && (err.empty() || err.find('\n') != err.size() - 1 || !isCodeLine(err.substr(0, err.size() - 1)))) {
+    violation("a failed run does not say why in one line", err);
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zarpel::testing;
+  const Scenario s = scenarioOf(data, size);
+  FakePlatform fake;
+  setUp(fake, s);
+  const int status = runServer(fake, (s.flags & kCommandGiven) ? s.parts[4] : std::string(kRequestPath));
+  if (std::getenv("RUN_FUZZ_SHOW") != nullptr) {
+    // To look at what an input does: the status, standard error, "mail.in".
+    std::ostringstream calls;
+    for (const CallRecord& call : fake.files.log()) calls << "  " << call << "\n";
+    std::fprintf(stderr, "status %d\n%s%s%s\n", status, calls.str().c_str(), fake.console.err.c_str(),
+                 fake.memory.contents(kMailIn).value_or("<no mail.in>").c_str());
+  }
+  check(fake, s, status);
+  return 0;
+}
