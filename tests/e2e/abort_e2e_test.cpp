@@ -27,7 +27,7 @@ std::string tableLines(int from, int count) {
 }
 
 // Messages of "mail.in" that are whole: they end with the line "/EX".
-std::size_t wholeMessagesIn(const ScratchBbs& bbs) {
+std::size_t wholeMessagesIn(const DiskBbs& bbs) {
   std::size_t count = 0;
   for (const std::string& message : messagesOf(bbs.read("mail.in").value_or(""))) {
     if (message.ends_with("\r\n/EX\r\n")) ++count;
@@ -46,7 +46,7 @@ struct RefusedNotice {
     bbs.makeDirectory("mail.in");
   }
   Launch launch(End in, End out) const { return Launch{{"REQ.IN"}, bbs.root(), in, out}; }
-  ScratchBbs bbs;
+  DiskBbs bbs;
 };
 
 TEST(AbortedBinary, ReportsARefusedNoticeAndEndsAtOnceWithoutATerminal) {
@@ -122,7 +122,7 @@ struct FedScan {
     feed->close();
     return ::testing::AssertionSuccess();
   }
-  ScratchBbs bbs;
+  DiskBbs bbs;
   std::optional<FifoFeed> feed;
   std::optional<Server> server;
 };
@@ -162,14 +162,14 @@ TEST(AbortedBinary, AnIgnoredSigintStaysIgnored) {
 TEST(AbortedBinary, AClosedStandardOutputChangesNothing) {
   {
     SCOPED_TRACE("banner");
-    ScratchBbs bbs;
+    DiskBbs bbs;
     Server server(Launch{{}, bbs.root(), End::DevNull, End::ClosedPipe});
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0));
     EXPECT_EQ(server.err(), "");
   }
   {
     SCOPED_TRACE("notice");
-    ScratchBbs bbs;
+    DiskBbs bbs;
     bbs.write("ZARPEL.CFG", "QQ2BBS\r\nSYSTEM\r\n20\r\n");
     bbs.write("REQ.IN", kRequest);
     bbs.makeDirectory("SYSTEM");

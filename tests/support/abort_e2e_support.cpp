@@ -64,44 +64,6 @@ bool drainOnce(int fd, std::string& into) {
 
 }  // namespace
 
-ScratchBbs::ScratchBbs() {
-  // A short root: the server's DOS paths have a length limit.
-  std::string name = "/tmp/zpab-XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr) throw failure("mkdtemp");
-  root_ = name;
-}
-
-ScratchBbs::~ScratchBbs() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::string ScratchBbs::path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
-
-void ScratchBbs::write(std::string_view relative, std::string_view bytes) const {
-  const std::filesystem::path file = path(relative);
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-void ScratchBbs::makeDirectory(std::string_view relative) const {
-  std::filesystem::create_directories(path(relative));
-}
-
-void ScratchBbs::makeFifo(std::string_view relative) const {
-  const std::filesystem::path fifo = path(relative);
-  std::filesystem::create_directories(fifo.parent_path());
-  if (::mkfifo(fifo.c_str(), 0644) != 0) throw failure("mkfifo");
-}
-
-std::optional<std::string> ScratchBbs::read(std::string_view relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Server::Server(const Launch& launch) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> argStrings{ZARPEL_BINARY};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/e2e_run.h"
+
 // Runs the real server binary as the BBS does, while the test stays free to
 // signal it, type on its terminal and feed its route table. Every wait is
 // bounded; a server still running at a deadline is killed.
@@ -16,24 +18,8 @@ namespace zarpel::testing::live {
 
 using std::chrono::milliseconds;
 
-// A BBS server directory under /tmp, removed with everything in it.
-class ScratchBbs {
- public:
-  ScratchBbs();
-  ~ScratchBbs();
-  ScratchBbs(const ScratchBbs&) = delete;
-  ScratchBbs& operator=(const ScratchBbs&) = delete;
-
-  const std::string& root() const { return root_; }
-  std::string path(std::string_view relative) const;
-  void write(std::string_view relative, std::string_view bytes) const;
-  void makeDirectory(std::string_view relative) const;
-  void makeFifo(std::string_view relative) const;
-  std::optional<std::string> read(std::string_view relative) const;
-
- private:
-  std::string root_;
-};
+// The server directory is a DiskBbs (support/e2e_run.h).
+using zarpel::testing::DiskBbs;
 
 // What a standard stream of the server is joined to.
 enum class End {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ void DiskBbs::write(std::string_view relative, std::string_view bytes) const {
 }
 
 void DiskBbs::makeDirectory(std::string_view relative) const { std::filesystem::create_directories(path(relative)); }
+
+void DiskBbs::makeFifo(std::string_view relative) const {
+  const std::filesystem::path fifo = path(relative);
+  std::filesystem::create_directories(fifo.parent_path());
+  if (::mkfifo(fifo.c_str(), 0644) != 0) throw failure("mkfifo");
+}
 
 std::optional<std::string> DiskBbs::read(std::string_view relative) const {
   std::ifstream in(path(relative), std::ios::binary);

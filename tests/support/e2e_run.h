@@ -23,6 +23,8 @@ class DiskBbs {
   // Writes the file's bytes, making the directories above it.
   void write(std::string_view relative, std::string_view bytes) const;
   void makeDirectory(std::string_view relative) const;
+  // A named pipe, for a route table that the test feeds as the server reads.
+  void makeFifo(std::string_view relative) const;
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> read(std::string_view relative) const;
 
