@@ -106,7 +106,11 @@ Input inputOf(const std::uint8_t* data, std::size_t size) {
     prefix.append(room - prefix.size(), 'Q');
   }
   const std::size_t mark = bytes.find('\x1a');
-  in.sentinelCheck = bytes.substr(0, mark).find(kSentinel.substr(0, 4)) == std::string_view::npos;
+  // A field loses its NULs, so the bytes before the mark must not make the
+  // sentinel's start without them either.
+  std::string before(bytes.substr(0, mark));
+  std::erase(before, '\0');
+  in.sentinelCheck = before.find(kSentinel.substr(0, 4)) == std::string::npos;
   in.file = prefix;
   if (mark == std::string_view::npos) {
     in.file.append(bytes);

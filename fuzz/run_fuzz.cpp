@@ -237,9 +237,31 @@ bool isCodeLine(std::string_view line) {
   return message != messageOf(static_cast<Code>(0)) && line.substr(colon + 2) == message;
 }
 
+// Whether the failing call told the take-out that "mail.in" is gone: the
+// journal believes it, as it must for a file that another program removed,
+// and leaves the rest alone. The double keeps the file all the same, so the
+// cut message stays in it.
+bool toldMailInGone(FakePlatform& fake, const Scenario& s) {
+  const std::vector<CallRecord>& log = fake.files.log();
+  if (s.faultAt < 1 || static_cast<std::size_t>(s.faultAt) > log.size()) return false;
+  const CallRecord& failed = log[static_cast<std::size_t>(s.faultAt) - 1];
+  if (failed.op != FileOp::Open || failed.fault != DosFault::FileNotFound || failed.path != kMailIn) return false;
+  for (std::size_t i = static_cast<std::size_t>(s.faultAt); i < log.size(); ++i) {
+    if (log[i].op == FileOp::Create) return false;  // the writer made it anew: not the take-out
+  }
+  return true;
+}
+
 void check(FakePlatform& fake, const Scenario& s, int status) {
   if (status != 0 && status != 1) violation("an exit status other than 0 and 1");
   if (fake.memory.openHandles() != 0) violation("a file is left open");
+
+  // One line on standard error for a failed run, naming its code.
+  const std::string& err = fake.console.err;
+  if (status == 0 && !err.empty()) violation("a run that answered wrote on standard error", err);
+  if (status == 1 && (err.empty() || err.find('\n') != err.size() - 1 || !isCodeLine(err.substr(0, err.size() - 1)))) {
+    violation("a failed run does not say why in one line", err);
+  }
 
   // Only "mail.in" may change.
   const std::optional<std::string> config = fake.memory.contents(kConfigPath);
@@ -262,6 +284,10 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   }
 
   Parsed parsed;
+  if (toldMailInGone(fake, s)) {
+    if (status != 1) violation("a run whose take-out found no mail.in ended with status 0");
+    return;
+  }
   if (!parseFrom(linesOf(written), 0, parsed)) violation("mail.in holds a message that is not whole", *after);
   int finals = 0;
   int notices = 0;
@@ -276,13 +302,6 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   const bool banner = startsWith(fake.console.out, zarpel::banner());
   if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
   if ((status == 0) != (answered || banner)) violation("the exit status does not tell whether the run answered");
-
-  // One line on standard error for a failed run, naming its code.
-  const std::string& err = fake.console.err;
-  if (status == 0 && !err.empty()) violation("a run that answered wrote on standard error", err);
-  if (status == 1 && (err.empty() || err.find('\n') != err.size() - 1 || !isCodeLine(err.substr(0, err.size() - 1)))) {
-    violation("a failed run does not say why in one line", err);
-  }
 }
 
 }  // namespace
