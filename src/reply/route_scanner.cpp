@@ -1,5 +1,6 @@
 #include "reply/route_scanner.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -50,19 +51,17 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
     replies_.writePart(request, config, partNumber_, matches, finalPart);
   };
-  auto quotaTest = [&] {
+  std::optional<FieldRoom> room;
+  // Made once: the skim calls it for every field holding the key.
+  const std::function<void(std::string_view, int)> take = [&](std::string_view field, int occurrences) {
+    room.reset();
+    room.emplace(textStore_, field.size());
+    for (int i = 0; i < occurrences; ++i) store(field);
     if (partMatches_ >= config.maxPerPart) {
       writePart(false);
       partMatches_ = 0;
       partNumber_ = guardedAdd(partNumber_, 1);
     }
-  };
-  std::optional<FieldRoom> room;
-  auto take = [&](std::string_view field, int occurrences) {
-    room.reset();
-    room.emplace(textStore_, field.size());
-    for (int i = 0; i < occurrences; ++i) store(field);
-    quotaTest();
   };
   // With a positive quota a field without the key changes nothing, so the
   // lines without it may be skimmed; with none, every field writes a part.
