@@ -19,6 +19,7 @@ enum class DosFault : std::uint8_t {
   InvalidDrive,      // DOS error 15
   DirectoryFull,     // a create finds no room for another directory entry
   Refused,           // any other refusal of a read, write or close
+  Interrupted,       // a wait for the file ended by the break key or a stopping signal
   // Device failures: the host's counterpart of a critical-error report.
   WriteProtected,
   UnknownUnit,

@@ -33,6 +33,12 @@ struct CountResult {
   std::size_t count = 0;
 };
 
+struct AppendResult {
+  DosFault fault = DosFault::None;
+  std::size_t count = 0;
+  std::int64_t offset = 0;  // where the first byte went
+};
+
 struct LengthResult {
   DosFault fault = DosFault::None;
   std::int64_t length = 0;
@@ -40,7 +46,9 @@ struct LengthResult {
 
 // The DOS file services the text files need. Reads and writes work at the
 // handle's current position and advance it, as DOS does. No call throws; each
-// reports what went wrong as a DosFault.
+// reports what went wrong as a DosFault. A call that waits (an open or read of
+// a FIFO, a terminal, a slow device) ends with Interrupted when the break key
+// or a stopping signal comes; the caller acts on the break and may call again.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -62,12 +70,22 @@ class FileSystem {
   // medium that took fewer bytes (writes).
   virtual CountResult read(FileHandle handle, char* data, std::size_t size) = 0;
   virtual CountResult write(FileHandle handle, const char* data, std::size_t size) = 0;
+  // Writes at the end of the file as it is at that moment, in one call, so
+  // that nothing another program appended since is overwritten and no two
+  // writers' bytes interleave. The handle's position is left behind them.
+  virtual AppendResult append(FileHandle handle, const char* data, std::size_t size) = 0;
   virtual DosFault seek(FileHandle handle, std::int64_t offset) = 0;
   virtual LengthResult length(FileHandle handle) = 0;
   // Cuts the file at the handle's current position (DOS: a write of no bytes).
   virtual DosFault truncate(FileHandle handle) = 0;
   // Releases the handle whatever the outcome; a terminal leaves raw mode.
   virtual DosFault close(FileHandle handle) = 0;
+
+  // Whether `name` still leads to the very file open under `handle`: another
+  // program may have removed or replaced it since.
+  virtual bool isSameFile(FileHandle handle, const FileName& name) = 0;
+  // The file's name as the host shows it to its users, for messages.
+  virtual std::string displayName(const FileName& name) = 0;
 
   virtual bool isCharacterDevice(FileHandle handle) = 0;
   // Puts a character device in raw mode until the handle is closed.

@@ -33,6 +33,8 @@ std::string_view nameOf(FileOp op) {
       return "Read";
     case FileOp::Write:
       return "Write";
+    case FileOp::Append:
+      return "Append";
     case FileOp::Seek:
       return "Seek";
     case FileOp::Length:
@@ -61,6 +63,8 @@ void FaultyFileSystem::failCall(FileOp op, int nth, DosFault fault) {
 
 void FaultyFileSystem::shortWrite(int nth, std::size_t takes) { shortWrites_[nth] = takes; }
 
+void FaultyFileSystem::shortAppend(int nth, std::size_t takes) { shortAppends_[nth] = takes; }
+
 void FaultyFileSystem::failPath(FileOp op, const std::string& dosPath, DosFault fault) {
   pathFaults_.push_back({op, comparable(dosPath), fault});
 }
@@ -76,6 +80,7 @@ void FaultyFileSystem::shortWriteAt(int nthCallOverall, std::size_t takes) {
 void FaultyFileSystem::reset() {
   nthFaults_.clear();
   shortWrites_.clear();
+  shortAppends_.clear();
   pathFaults_.clear();
   overallFaults_.clear();
   overallShortWrites_.clear();
@@ -107,8 +112,9 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
   for (const PathFault& rule : pathFaults_) {
     if (rule.op == record.op && rule.path == path) fail(rule.fault);
   }
-  if (record.op == FileOp::Write) {
-    if (auto at = shortWrites_.find(nth); at != shortWrites_.end()) decision.takes = at->second;
+  if (record.op == FileOp::Write || record.op == FileOp::Append) {
+    const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
+    if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
     if (auto at = overallShortWrites_.find(overall); at != overallShortWrites_.end()) {
       decision.takes = std::min(decision.takes, at->second);
     }
@@ -183,6 +189,18 @@ CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::si
   return result;
 }
 
+AppendResult FaultyFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
+  CallRecord record = recordFor(FileOp::Append, handle);
+  record.size = size;
+  const Decision decision = begin(record);
+  AppendResult result{decision.fault, 0, 0};
+  if (decision.fault == DosFault::None) result = inner_.append(handle, data, std::min(size, decision.takes));
+  record.done = result.count;
+  record.fault = result.fault;
+  finish(std::move(record));
+  return result;
+}
+
 DosFault FaultyFileSystem::seek(FileHandle handle, std::int64_t offset) {
   CallRecord record = recordFor(FileOp::Seek, handle);
   record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
@@ -224,6 +242,12 @@ DosFault FaultyFileSystem::close(FileHandle handle) {
   finish(std::move(record));
   return fault;
 }
+
+bool FaultyFileSystem::isSameFile(FileHandle handle, const FileName& name) {
+  return inner_.isSameFile(handle, name);
+}
+
+std::string FaultyFileSystem::displayName(const FileName& name) { return inner_.displayName(name); }
 
 bool FaultyFileSystem::isCharacterDevice(FileHandle handle) {
   return inner_.isCharacterDevice(handle);

@@ -15,7 +15,7 @@
 
 namespace zarpel::testing {
 
-enum class FileOp { Open, Create, Read, Write, Seek, Length, Truncate, Close };
+enum class FileOp { Open, Create, Read, Write, Append, Seek, Length, Truncate, Close };
 
 std::string_view nameOf(FileOp op);
 std::ostream& operator<<(std::ostream& out, FileOp op);
@@ -36,7 +36,7 @@ struct CallRecord {
 std::ostream& operator<<(std::ostream& out, const CallRecord& record);
 
 // Forwards every call to an inner file system and decides only when one fails
-// and how; logs the eight file calls (the drive and directory queries, the
+// and how; logs the nine file calls (the drive and directory queries, the
 // device calls and resetDisks pass through unlogged). Faults are data:
 // "the 3rd write takes 100 bytes", "every open of MAIL.IN is denied".
 //
@@ -52,10 +52,12 @@ class FaultyFileSystem : public FileSystem {
   // The nth write hands on only `takes` bytes (they reach the inner file) and
   // reports what the inner one took, with no fault: a full medium.
   void shortWrite(int nth, std::size_t takes);
+  // The same for the nth append.
+  void shortAppend(int nth, std::size_t takes);
   // Every call of `op` on that path (any case, '\' or '/') fails.
   void failPath(FileOp op, const std::string& dosPath, DosFault fault);
   // As failCall and shortWrite, counting calls of every kind, for sweeps. A
-  // short write at a call that is not a Write does nothing.
+  // short write at a call that is not a Write or an Append does nothing.
   void failAt(int nthCallOverall, DosFault fault);
   void shortWriteAt(int nthCallOverall, std::size_t takes);
   // Clears the faults, the log and the counts; beforeCall stays.
@@ -76,10 +78,13 @@ class FaultyFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
+  bool isSameFile(FileHandle handle, const FileName& name) override;
+  std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;
   void resetDisks() override;
@@ -107,11 +112,12 @@ class FaultyFileSystem : public FileSystem {
   FileSystem& inner_;
   std::vector<NthFault> nthFaults_;
   std::map<int, std::size_t> shortWrites_;
+  std::map<int, std::size_t> shortAppends_;
   std::vector<PathFault> pathFaults_;
   std::map<int, DosFault> overallFaults_;
   std::map<int, std::size_t> overallShortWrites_;
   std::vector<CallRecord> log_;
-  std::array<int, 8> counts_{};
+  std::array<int, 9> counts_{};
   int calls_ = 0;
   std::map<FileHandle, std::string> paths_;  // of the handles opened through this layer
 };

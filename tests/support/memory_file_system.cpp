@@ -143,6 +143,15 @@ CountResult MemoryFileSystem::write(FileHandle handle, const char* data, std::si
   return {DosFault::None, count};
 }
 
+AppendResult MemoryFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
+  OpenFile* file = handleOf(handle);
+  if (file == nullptr) return {DosFault::Refused, 0, 0};
+  const std::size_t end = file->node->kind == Kind::Device ? 0 : file->node->data.size();
+  file->position = end;
+  const CountResult wrote = write(handle, data, size);
+  return {wrote.fault, wrote.count, static_cast<std::int64_t>(end)};
+}
+
 DosFault MemoryFileSystem::seek(FileHandle handle, std::int64_t offset) {
   OpenFile* file = handleOf(handle);
   if (file == nullptr || offset < 0) return DosFault::Refused;
@@ -170,6 +179,13 @@ DosFault MemoryFileSystem::truncate(FileHandle handle) {
 DosFault MemoryFileSystem::close(FileHandle handle) {
   return handles_.erase(handle) == 1 ? DosFault::None : DosFault::Refused;
 }
+
+bool MemoryFileSystem::isSameFile(FileHandle handle, const FileName& name) {
+  const OpenFile* file = handleOf(handle);
+  return file != nullptr && find(name).node == file->node;
+}
+
+std::string MemoryFileSystem::displayName(const FileName& name) { return name.path; }
 
 bool MemoryFileSystem::isCharacterDevice(FileHandle handle) {
   const OpenFile* file = handleOf(handle);

@@ -42,10 +42,14 @@ class MemoryFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
+  bool isSameFile(FileHandle handle, const FileName& name) override;
+  // The DOS path: this host has no other names.
+  std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;
   void resetDisks() override;

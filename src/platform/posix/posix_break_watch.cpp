@@ -1,22 +1,57 @@
 #include "platform/posix/posix_break_watch.h"
 
+#include <poll.h>
 #include <signal.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 namespace zarpel {
 
 namespace {
 
-constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+// The break key, and every signal whose default would end the process
+// without a core: each would otherwise cut a message short.
+constexpr std::array kSignals = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // One note for the process: a signal handler has no object to reach.
 volatile std::sig_atomic_t breakNoted = 0;
 
 extern "C" void noteBreak(int) { breakNoted = 1; }
 
+sigset_t watchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kSignals) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
+
+bool breakPending() { return breakNoted != 0; }
+
+bool waitForInput(int fd) {
+  // The signals stay blocked except inside ppoll, which unblocks them as it
+  // starts to wait: a signal can no longer slip in after the check.
+  const sigset_t watched = watchedSignals();
+  sigset_t former;
+  ::sigprocmask(SIG_BLOCK, &watched, &former);
+  bool ready = false;
+  while (!ready && breakNoted == 0) {
+    pollfd wanted{fd, POLLIN, 0};
+    const int got = ::ppoll(&wanted, 1, nullptr, &former);
+    // Anything but a signal goes on to the read, which reports it.
+    ready = got > 0 || (got < 0 && errno != EINTR);
+  }
+  ::sigprocmask(SIG_SETMASK, &former, nullptr);
+  return ready;
+}
 
 struct PosixBreakWatch::FormerActions {
   std::array<struct sigaction, kSignals.size()> actions{};
@@ -36,8 +71,8 @@ void PosixBreakWatch::start() {
   struct sigaction action {};
   action.sa_handler = noteBreak;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a blocking wait for a key ends at the break. The file
-  // services retry their own interrupted reads and writes.
+  // No SA_RESTART: a call that waits ends at the break, and the file
+  // services report it.
   action.sa_flags = 0;
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     struct sigaction& saved = former->actions[i];

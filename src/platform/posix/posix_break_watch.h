@@ -6,10 +6,11 @@
 
 namespace zarpel {
 
-// SIGINT is the break key; SIGTERM and SIGHUP count as it too, so that a
-// stopped server ends between two steps. The handlers only take a note. A
-// signal ignored when start() runs stays ignored. stop() may be called more
-// than once; the destructor stops a watch still running.
+// SIGINT is the break key; SIGTERM, SIGHUP and the other signals that would
+// end the process without a core count as it too, so that a stopped server
+// ends between two steps. The handlers only take a note. A signal ignored when
+// start() runs stays ignored. stop() may be called more than once; the
+// destructor stops a watch still running.
 class PosixBreakWatch : public BreakWatch {
  public:
   PosixBreakWatch();
@@ -26,5 +27,13 @@ class PosixBreakWatch : public BreakWatch {
 
   std::unique_ptr<FormerActions> former_;  // set while started
 };
+
+// Whether a break is noted and not yet taken; the note stays.
+bool breakPending();
+
+// Waits until `fd` has input, its writer has gone, or a break is noted; a
+// break noted before the wait ends it at once, so none is missed between the
+// check and the wait. False when a break ended it.
+bool waitForInput(int fd);
 
 }  // namespace zarpel

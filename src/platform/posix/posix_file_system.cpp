@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/posix_break_watch.h"
 #include "platform/posix/posix_error.h"
 #include "platform/dos_path.h"
 
@@ -138,12 +139,36 @@ Entry resolve(const HostName& name) {
   }
 }
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+struct Opened {
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  int error = 0;  // errno of a failed open
+  bool interrupted = false;
+};
+
+// Opens `path`; a wait that a break ends (a FIFO without a writer, a device
+// that is slow to answer) is reported, any other interruption retried.
+Opened openWaiting(const std::string& path, int flags, mode_t mode = 0) {
+  struct stat info {};
+  // A FIFO opened for reading waits for its writer inside open(), where no
+  // signal can be waited for safely; open it without waiting, then wait for
+  // its first bytes or its writer's end as a read would.
+  if ((flags & O_ACCMODE) == O_RDONLY && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) return Opened{-1, errno, false};
+    if (!waitForInput(fd)) {
+      ::close(fd);
+      return Opened{-1, EINTR, true};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Opened{fd, 0, false};
+  }
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0) return Opened{fd, 0, false};
+    const int error = errno;
+    if (error != EINTR) return Opened{-1, error, false};
+    if (breakPending()) return Opened{-1, error, true};
+  }
 }
 
 int flagsFor(Access access) {
@@ -189,27 +214,29 @@ OpenResult PosixFileSystem::open(const FileName& name, Access access) {
   const HostName host = hostNameOf(name);
   if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
   const int flags = flagsFor(access) | O_CLOEXEC;
-  int fd = openRetrying(joined(host.prefix, host.spellings), flags);
-  if (fd < 0) {
-    const int error = errno;
-    if (error != ENOENT && error != ENOTDIR) return OpenResult{dosFaultOf(error, HostCall::Open), -1};
+  Opened opened = openWaiting(joined(host.prefix, host.spellings), flags);
+  if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
+  if (opened.fd < 0) {
+    if (opened.error != ENOENT && opened.error != ENOTDIR) {
+      return OpenResult{dosFaultOf(opened.error, HostCall::Open), -1};
+    }
     const Entry entry = resolve(host);
     if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
     if (!entry.found) return OpenResult{DosFault::FileNotFound, -1};
-    fd = openRetrying(entry.path, flags);
-    if (fd < 0) {
-      const int again = errno;
-      return OpenResult{dosFaultOf(again, HostCall::Open), -1};
-    }
+    opened = openWaiting(entry.path, flags);
+    if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
+    if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Open), -1};
   }
-  // Only a read-only open of a directory succeeds on the host (the others
-  // fail with EISDIR); DOS opens no directory at all.
-  if (access == Access::Read) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const int fd = opened.fd;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    // Only a read-only open of a directory succeeds on the host (the others
+    // fail with EISDIR); DOS opens no directory at all.
+    if (S_ISDIR(info.st_mode)) {
       ::close(fd);
       return OpenResult{DosFault::AccessDenied, -1};
     }
+    if (!S_ISREG(info.st_mode)) mayWait_.insert(fd);
   }
   return OpenResult{DosFault::None, fd};
 }
@@ -219,28 +246,31 @@ OpenResult PosixFileSystem::create(const FileName& name) {
   if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
   // No O_CREAT on the exact try: it would make "mail.in" beside an existing "MAIL.IN".
   const int flags = O_WRONLY | O_CLOEXEC;
-  int fd = openRetrying(joined(host.prefix, host.spellings), flags);
-  if (fd >= 0) return OpenResult{DosFault::None, fd};
-  const int error = errno;
-  if (error != ENOENT && error != ENOTDIR) return OpenResult{dosFaultOf(error, HostCall::Create), -1};
+  Opened opened = openWaiting(joined(host.prefix, host.spellings), flags);
+  if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
+  if (opened.fd >= 0) return OpenResult{DosFault::None, opened.fd};
+  if (opened.error != ENOENT && opened.error != ENOTDIR) {
+    return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
+  }
 
   const Entry entry = resolve(host);
   if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
-  fd = openRetrying(entry.path, flags | O_CREAT, 0666);
-  if (fd < 0) {
-    const int again = errno;
-    return OpenResult{dosFaultOf(again, HostCall::Create), -1};
-  }
-  return OpenResult{DosFault::None, fd};
+  opened = openWaiting(entry.path, flags | O_CREAT, 0666);
+  if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
+  if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
+  return OpenResult{DosFault::None, opened.fd};
 }
 
 CountResult PosixFileSystem::read(FileHandle handle, char* data, std::size_t size) {
+  // Only a FIFO, a terminal or a device can keep a read waiting.
+  if (mayWait_.count(handle) != 0 && !waitForInput(handle)) return CountResult{DosFault::Interrupted, 0};
   ssize_t got = -1;
   do {
     got = ::read(handle, data, size);
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && errno == EINTR && !breakPending());
   if (got < 0) {
     const int error = errno;
+    if (error == EINTR) return CountResult{DosFault::Interrupted, 0};
     return CountResult{dosFaultOf(error, HostCall::Read), 0};
   }
   return CountResult{DosFault::None, static_cast<std::size_t>(got)};
@@ -256,11 +286,38 @@ CountResult PosixFileSystem::write(FileHandle handle, const char* data, std::siz
     }
     if (put == 0) break;  // the medium takes nothing more
     const int error = errno;
-    if (error == EINTR) continue;
+    if (error == EINTR) {
+      if (done == 0 && breakPending()) return CountResult{DosFault::Interrupted, 0};
+      continue;
+    }
     // A full medium comes back as None: the short count says it.
     return CountResult{dosFaultOf(error, HostCall::Write), done};
   }
   return CountResult{DosFault::None, done};
+}
+
+AppendResult PosixFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
+  // O_APPEND only for this write: the take-out writes back at a position.
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, flags | O_APPEND) < 0) {
+    const int error = errno;
+    return AppendResult{dosFaultOf(error, HostCall::Write), 0, 0};
+  }
+  // One write: a second one would land behind another program's bytes. A
+  // file takes the whole message or, when full, less, which the count says.
+  ssize_t put = -1;
+  do {
+    put = ::write(handle, data, size);
+  } while (put < 0 && errno == EINTR && !breakPending());
+  const int error = errno;
+  ::fcntl(handle, F_SETFL, flags);
+  if (put < 0) {
+    if (error == EINTR) return AppendResult{DosFault::Interrupted, 0, 0};
+    return AppendResult{dosFaultOf(error, HostCall::Write), 0, 0};
+  }
+  const off_t end = ::lseek(handle, 0, SEEK_CUR);
+  const std::int64_t offset = end < 0 ? 0 : static_cast<std::int64_t>(end) - put;
+  return AppendResult{DosFault::None, static_cast<std::size_t>(put), offset};
 }
 
 DosFault PosixFileSystem::seek(FileHandle handle, std::int64_t offset) {
@@ -295,12 +352,48 @@ DosFault PosixFileSystem::truncate(FileHandle handle) {
 
 DosFault PosixFileSystem::close(FileHandle handle) {
   restoreTerminal(handle);
+  mayWait_.erase(handle);
   if (::close(handle) == 0) return DosFault::None;
   const int error = errno;
   // Linux has released the descriptor even then, and a retry could close
   // one that another open has since been given.
   if (error == EINTR) return DosFault::None;
   return dosFaultOf(error, HostCall::Close);
+}
+
+bool PosixFileSystem::isSameFile(FileHandle handle, const FileName& name) {
+  struct stat open {};
+  if (::fstat(handle, &open) != 0) return false;
+  const HostName host = hostNameOf(name);
+  if (host.fault != DosFault::None) return false;
+  struct stat named {};
+  if (::stat(joined(host.prefix, host.spellings).c_str(), &named) != 0) {
+    const Entry entry = resolve(host);
+    if (!entry.found || ::stat(entry.path.c_str(), &named) != 0) return false;
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+std::string PosixFileSystem::displayName(const FileName& name) {
+  const HostName host = hostNameOf(name);
+  if (host.fault != DosFault::None) return name.spelling;
+  const std::string spelled = joined(host.prefix, host.spellings);
+  struct stat info {};
+  if (::stat(spelled.c_str(), &info) == 0) return spelled;
+  // Each entry that exists as the host spells it, the rest as written.
+  std::string shown = host.prefix;
+  bool found = true;
+  for (std::size_t i = 0; i < host.components.size(); ++i) {
+    std::string part = host.spellings[i];
+    if (found) {
+      const Entry entry = findEntry(shown, host.components[i], host.spellings[i]);
+      found = entry.fault == DosFault::None && entry.found;
+      if (found) part = entry.path.substr(shown.size());
+    }
+    shown += part;
+    if (i + 1 < host.components.size()) shown += '/';
+  }
+  return shown.empty() ? "." : shown;
 }
 
 bool PosixFileSystem::isCharacterDevice(FileHandle handle) {

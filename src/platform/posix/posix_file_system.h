@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/file_system.h"
@@ -25,6 +26,8 @@ namespace zarpel {
 // AccessDenied for a directory; create likewise, DirectoryFull on a full
 // disk. A write on a full disk takes what fits and reports no fault. Other
 // host failures as dosFaultOf gives them. Handles are the host's descriptors.
+// An open or read of a FIFO, terminal or device that waits ends with
+// Interrupted when a break is noted (the break watch's signals).
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
@@ -38,10 +41,13 @@ class PosixFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
+  bool isSameFile(FileHandle handle, const FileName& name) override;
+  std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;
   void resetDisks() override;
@@ -52,6 +58,7 @@ class PosixFileSystem : public FileSystem {
   void restoreTerminal(FileHandle handle);
 
   std::map<FileHandle, std::unique_ptr<TerminalMode>> rawTerminals_;
+  std::set<FileHandle> mayWait_;  // not regular files: a read may wait
 };
 
 }  // namespace zarpel

@@ -13,9 +13,10 @@ namespace zarpel {
 // The arguments joined with one blank between them; none gives the empty text.
 std::string commandTextOf(int argc, char** argv);
 
-// Everything a run takes from a POSIX host. SIGPIPE is ignored while the host
-// lives, so that a console write to a closed pipe fails instead of ending the
-// process; the former disposition comes back when it goes.
+// Everything a run takes from a POSIX host. SIGPIPE and SIGXFSZ are ignored
+// while the host lives, so that a console write to a closed pipe and a write
+// past the file-size limit fail instead of ending the process; the former
+// dispositions come back when it goes. The break watch starts with the host.
 class PosixHost {
  public:
   PosixHost(int argc, char** argv);
@@ -29,6 +30,7 @@ class PosixHost {
   using SignalHandler = void (*)(int);
 
   SignalHandler formerPipeHandler_;
+  SignalHandler formerSizeHandler_;
   PosixFileSystem files_;
   PosixConsole console_;
   PosixClock clock_;
