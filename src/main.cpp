@@ -1,5 +1,5 @@
 #include "platform/posix/posix_platform.h"
-#include "request/run_server.h"
+#include "run/run_server.h"
 
 int main(int argc, char** argv) {
   zarpel::PosixHost host(argc, argv);

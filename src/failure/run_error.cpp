@@ -34,4 +34,6 @@ std::string_view messageOf(Code code) {
 
 void raise(Code code) { throw RunError(code); }
 
+void raise(Code code, std::string file) { throw RunError(code, std::move(file)); }
+
 }  // namespace zarpel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zarpel {
@@ -41,17 +42,21 @@ inline int numberOf(Code code) { return static_cast<int>(code); }
 
 // The one exception type of the server. Only the error trap catches it; every
 // other component lets it pass, so a failure abandons the step in progress.
+// A failure of one named file carries its name as the host shows it.
 class RunError {
  public:
-  explicit RunError(Code code) : code_(code) {}
+  explicit RunError(Code code, std::string file = {}) : code_(code), file_(std::move(file)) {}
   Code code() const { return code_; }
-  std::string_view message() const { return messageOf(code_); }
+  const std::string& file() const { return file_; }
 
  private:
   Code code_;
+  std::string file_;
 };
 
 // Raises the failure at the point where it happened; never returns.
 [[noreturn]] void raise(Code code);
+// The same for a failure of the file named `file`.
+[[noreturn]] void raise(Code code, std::string file);
 
 }  // namespace zarpel

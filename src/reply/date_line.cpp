@@ -39,10 +39,10 @@ ClockReading roundedToSecond(ClockReading r) {
 }
 
 std::string dateText(const ClockReading& r) {
-  // The year in two halves, as the clock of 1980 to 2099 gives it.
-  const std::string century = r.year - 1900 < 100 ? "19" : "20";
-  const int rest = r.year - 1900 < 100 ? r.year - 1900 : r.year - 2000;
-  return twoDigits(r.month) + "-" + twoDigits(r.day) + "-" + century + twoDigits(rest);
+  // All four digits: the host's clock, unlike DOS's, runs past 2099.
+  char year[8];
+  std::snprintf(year, sizeof year, "%04d", r.year % 10000);
+  return twoDigits(r.month) + "-" + twoDigits(r.day) + "-" + year;
 }
 
 std::string timeText(const ClockReading& r) {

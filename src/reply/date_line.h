@@ -11,7 +11,8 @@ namespace zarpel {
 // so that "24:00:00" never appears.
 ClockReading roundedToSecond(ClockReading reading);
 
-// MM-DD-YYYY and HH:MM:SS of a reading, whatever the country.
+// MM-DD-YYYY (the year in four digits, 1000 to 9999) and HH:MM:SS of a
+// reading, whatever the country.
 std::string dateText(const ClockReading& reading);
 std::string timeText(const ClockReading& reading);
 

@@ -7,20 +7,25 @@ namespace zarpel {
 namespace {
 
 constexpr int kImportFile = 2;
+constexpr int kNoticeFile = 1;
 constexpr std::string_view kImportName = "mail.in";
 
 }  // namespace
 
-void ReplyWriter::line(std::initializer_list<std::string_view> items) {
-  for (std::string_view item : items) writer_.writeText(kImportFile, item);
-  writer_.endLine(kImportFile);
+void ReplyWriter::writeLine(int number, std::initializer_list<std::string_view> items) {
+  for (std::string_view item : items) writer_.writeText(number, item);
+  writer_.endLine(number);
+}
+
+void ReplyWriter::endOfMessage(int number) {
+  writer_.writeCommand(number, "/EX");
+  writer_.endLine(number);
 }
 
 void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& config, std::int16_t partNumber,
                             std::span<const Text> matches, bool finalPart) {
   writer_.openAppend(kImportName, kImportFile);
-  journal_.begin(writer_.appendFile(kImportFile));
-
+  auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kImportFile, items); };
   line({"SP ", request.sender.view(), " @ ", request.replyBbs.view()});
   writer_.writeText(kImportFile, "ZarPel ruteo: ");
   writer_.writeText(kImportFile, request.routeKey.view());
@@ -49,14 +54,18 @@ void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& con
     line({"Lo siento, no conozco esa ruta."});
   }
   line({});
-  if (!finalPart) line({"/EX"});
+  if (finalPart) {
+    // The trailer ends this message; only then does it go to the file.
+    writer_.closeUnfinished(kImportFile);
+    return;
+  }
+  endOfMessage(kImportFile);
   writer_.close(kImportFile);
-  if (!finalPart) journal_.end();
 }
 
 void ReplyWriter::writeTrailer(std::int16_t totalMatches) {
   writer_.openAppend(kImportName, kImportFile);
-  journal_.begin(writer_.appendFile(kImportFile));
+  auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kImportFile, items); };
   line({});
   writer_.writeText(kImportFile, " Fin! (");
   writer_.writeInteger(kImportFile, totalMatches);
@@ -64,9 +73,22 @@ void ReplyWriter::writeTrailer(std::int16_t totalMatches) {
   writer_.endLine(kImportFile);
   line({});
   line({"Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz"});
-  line({"/EX"});
+  endOfMessage(kImportFile);
   writer_.close(kImportFile);
-  journal_.end();
+}
+
+void ReplyWriter::writeNotice(const Text& bbsCall) {
+  writer_.openAppend(kImportName, kNoticeFile);
+  auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kNoticeFile, items); };
+  line({"sp ", bbsCall.empty() ? std::string_view("SYSOP") : bbsCall.view()});
+  line({"Mal configurado ZarPel!"});
+  line({});
+  line({"Falta el archivo HROUTE.SYS!"});
+  line({"este programa debe estar en el mismo directorio que el archivo"});
+  line({"ZARPEL.CFG especifica para poder funcionar...      "});
+  line({"                           73s de Xandevo, qq9zzz"});
+  endOfMessage(kNoticeFile);
+  writer_.close(kNoticeFile);
 }
 
 }  // namespace zarpel

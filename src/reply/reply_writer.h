@@ -7,18 +7,17 @@
 #include "request/route_request.h"
 #include "request/server_config.h"
 #include "textfile/line_writer.h"
-#include "textfile/message_journal.h"
 #include "textfile/text.h"
 
 namespace zarpel {
 
-// Writes the reply messages into "mail.in" as file number 2. Every part but
-// the last is a whole message ending in "/EX"; the last part and the trailer
-// make one message together.
+// Writes the server's messages into "mail.in": the reply as file number 2,
+// where every part but the last is a whole message ending in "/EX" and the
+// last part and the trailer make one message together; the misconfiguration
+// notice as file number 1.
 class ReplyWriter {
  public:
-  ReplyWriter(LineWriter& writer, Clock& clock, MessageJournal& journal)
-      : writer_(writer), clock_(clock), journal_(journal) {}
+  ReplyWriter(LineWriter& writer, Clock& clock) : writer_(writer), clock_(clock) {}
 
   // One part listing `matches` (each without its first two bytes, the route's
   // status letter and blank), or the no-route line when there are none.
@@ -27,12 +26,17 @@ class ReplyWriter {
   // The total, the thanks and the end of the last message.
   void writeTrailer(std::int16_t totalMatches);
 
+  // The notice to the sysop that an input file is missing, addressed to
+  // `bbsCall`, or to SYSOP when there is none: the BBS drops a message
+  // addressed to nobody.
+  void writeNotice(const Text& bbsCall);
+
  private:
-  void line(std::initializer_list<std::string_view> items);
+  void writeLine(int number, std::initializer_list<std::string_view> items);
+  void endOfMessage(int number);
 
   LineWriter& writer_;
   Clock& clock_;
-  MessageJournal& journal_;
 };
 
 }  // namespace zarpel

@@ -46,6 +46,9 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   partNumber_ = 1;
   totalMatches_ = 0;
   const std::string_view key = request.routeKey.view();
+  // A quota below 1 would make a part of every line of the table: the parts
+  // then hold as many routes as a part can.
+  const std::int16_t quota = config.maxPerPart < 1 ? kSlots : config.maxPerPart;
 
   auto writePart = [&](bool finalPart) {
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
@@ -57,18 +60,17 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     room.reset();
     room.emplace(textStore_, field.size());
     for (int i = 0; i < occurrences; ++i) store(field);
-    if (partMatches_ >= config.maxPerPart) {
+    if (partMatches_ >= quota) {
       writePart(false);
       partMatches_ = 0;
       partNumber_ = guardedAdd(partNumber_, 1);
     }
   };
-  // With a positive quota a field without the key changes nothing, so the
-  // lines without it may be skimmed; with none, every field writes a part.
+  // A field without the key changes nothing, so the lines without it may be
+  // skimmed.
   const KeyScout scout(key);
-  const bool skim = scout.usable() && config.maxPerPart >= 1;
   for (;;) {
-    if (skim && reader_.skimLines(kRouteTable, scout, key, take)) {
+    if (scout.usable() && reader_.skimLines(kRouteTable, scout, key, take)) {
       if (reader_.atEnd(kRouteTable)) break;
       continue;
     }
@@ -78,7 +80,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     take(field, countOccurrences(field, key));
     if (reader_.atEnd(kRouteTable)) break;
   }
-  reader_.closeAll();
+  reader_.close(kRouteTable);
   writePart(true);
 }
 

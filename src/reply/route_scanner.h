@@ -14,7 +14,8 @@ namespace zarpel {
 // Reads the route table field by field and hands every field that holds the
 // route key to the reply writer, a part each time the quota is reached and a
 // last part at the end of the table. A field holding the key several times,
-// overlapping ones included, is listed and counted once per occurrence.
+// overlapping ones included, is listed and counted once per occurrence. A
+// quota below 1 is taken as 2000, the most matches a part holds.
 class RouteScanner {
  public:
   static constexpr std::int16_t kSlots = 2000;

@@ -27,10 +27,40 @@ std::string_view banner() {
          "\r\n";
 }
 
-std::string checkInvocation(std::string_view commandText, Console& console) {
+std::string_view usage() {
+  return "usage: zarpel REQUEST-FILE\n"
+         "       zarpel --help | --version\n"
+         "\n"
+         "Answers one route request of a user of the FBB BBS. The BBS runs it in its\n"
+         "server directory with the absolute path of the request file it wrote:\n"
+         "  cd SERVERDIR ; ./zarpel /path/of/l_servNN.in\n"
+         "\n"
+         "It reads ZARPel.cfg in the current directory (the BBS's callsign, the\n"
+         "directory of hroute.sys, the routes per reply part), looks the key of the\n"
+         "request's subject up in hroute.sys, and appends the answer to mail.in in\n"
+         "the current directory, whole messages only, for the BBS to import.\n"
+         "\n"
+         "Exit status: 0 when the request was answered (or for the banner, --help\n"
+         "and --version), 1 otherwise, with one line on standard error saying why.\n"
+         "\n"
+         "See man zarpel.\n";
+}
+
+std::string_view versionLine() { return "zarpel " ZARPEL_VERSION "\n"; }
+
+std::optional<std::string> checkInvocation(std::string_view commandText, Console& console) {
+  if (commandText == "--help") {
+    console.write(usage());
+    return std::nullopt;
+  }
+  if (commandText == "--version") {
+    console.write(versionLine());
+    return std::nullopt;
+  }
   std::string path = requestSpellingOf(commandText);
-  if (path.empty()) console.write(banner());
-  return path;
+  if (!path.empty()) return path;
+  console.write(banner());
+  return std::nullopt;
 }
 
 }  // namespace zarpel

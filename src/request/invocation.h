@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,15 @@ std::string requestSpellingOf(std::string_view commandText);
 // The banner printed when the server is started by hand.
 std::string_view banner();
 
-// The request path as written, or the empty text after printing the banner
-// (the run then ends there, without touching any file).
-std::string checkInvocation(std::string_view commandText, Console& console);
+// What '--help' prints: how the BBS runs the server, its files and statuses.
+std::string_view usage();
+// What '--version' prints.
+std::string_view versionLine();
+
+// The request path as written; or nothing after printing the banner (an
+// empty command text), the usage ('--help') or the version ('--version'), and
+// the run then ends there, without touching any file. The BBS always hands
+// over an absolute path, so no request can look like either option.
+std::optional<std::string> checkInvocation(std::string_view commandText, Console& console);
 
 }  // namespace zarpel

@@ -36,6 +36,9 @@ bool isForbidden(unsigned char c) {
   }
 }
 
+// A name the rules refuse is shown as it was given.
+[[noreturn]] void refuse(std::string_view given) { raise(Code::BadFileName, std::string(given)); }
+
 // One component with the separator written before it ('\0' for none).
 struct Element {
   char separator;
@@ -45,16 +48,18 @@ struct Element {
 
 class PathBuilder {
  public:
-  explicit PathBuilder(char drive) : prefix_{drive, ':'} {}
+  PathBuilder(char drive, std::string_view given) : prefix_{drive, ':'}, given_(given) {}
+
+  std::string_view given() const { return given_; }
 
   void push(Element element) {
     length_ += (element.separator != '\0' ? 1 : 0) + element.path.size();
-    if (prefix_.size() + length_ > kMaxPathLength) raise(Code::BadFileName);
+    if (prefix_.size() + length_ > kMaxPathLength) refuse(given_);
     elements_.push_back(std::move(element));
   }
 
   void popParent() {
-    if (elements_.empty()) raise(Code::BadFileName);
+    if (elements_.empty()) refuse(given_);
     const Element& last = elements_.back();
     length_ -= (last.separator != '\0' ? 1 : 0) + last.path.size();
     elements_.pop_back();
@@ -83,6 +88,7 @@ class PathBuilder {
 
  private:
   std::string prefix_;
+  std::string_view given_;
   std::vector<Element> elements_;
   std::size_t length_ = 0;
   char root_ = '\\';
@@ -95,14 +101,14 @@ void takeComponent(PathBuilder& builder, char separator, std::string_view writte
     builder.popParent();
     return;
   }
-  if (written.substr(0, 2) == "..") raise(Code::BadFileName);
+  if (written.substr(0, 2) == "..") refuse(builder.given());
 
   Element element{separator, {}, std::string(written)};
   bool point = false;
   std::size_t base = 0;
   for (char c : written) {
     if (c == '.') {
-      if (point) raise(Code::BadFileName);
+      if (point) refuse(builder.given());
       point = true;
     } else if (!point && ++base == 9) {
       element.path += '.';
@@ -124,14 +130,14 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
     drive = dosUpper(name[0]);
     rest = name.substr(2);
   }
-  PathBuilder builder(drive);
+  PathBuilder builder(drive, name);
 
   // A relative name goes behind the drive's current directory, which goes in
   // as the host gives it: none of its names is checked.
   char separator = '\0';
   if (rest.empty() || !isDosSeparator(rest.front())) {
     const std::optional<std::string> current = files.currentDirectory(drive);
-    if (!current) raise(Code::DeviceUnavailable);
+    if (!current) raise(Code::DeviceUnavailable, std::string(name));
     std::string_view dir = *current;
     while (!dir.empty()) {
       const std::size_t end = std::min(dir.size(), dir.find_first_of("\\/"));
@@ -153,11 +159,11 @@ DosName makeDosName(std::string_view name, FileSystem& files) {
     const std::size_t end = std::min(rest.size(), rest.find_first_of("\\/"));
     const std::string_view written = rest.substr(0, end);
     for (char c : written) {
-      if (isForbidden(static_cast<unsigned char>(c))) raise(Code::BadFileName);
+      if (isForbidden(static_cast<unsigned char>(c))) refuse(name);
     }
     const bool last = end == rest.size();
     // A wildcard is the host's business in a directory, never in the file's own name.
-    if (last && written.find_first_of("*?") != std::string_view::npos) raise(Code::BadFileName);
+    if (last && written.find_first_of("*?") != std::string_view::npos) refuse(name);
     takeComponent(builder, separator, written);
     if (last) break;
     separator = rest[end];

@@ -3,19 +3,18 @@
 #include <array>
 #include <memory>
 
-#include "failure/device_failure.h"
+#include "failure/file_fault.h"
 #include "failure/run_error.h"
 #include "textfile/dos_name.h"
+#include "textfile/end_mark.h"
 #include "textfile/integer_field.h"
-#include "textfile/line_writer.h"
-#include "textfile/transfer_fault.h"
 
 namespace zarpel {
 
 namespace {
 
 constexpr int kEnd = -1;
-constexpr unsigned char kCtrlZ = 0x1A;
+constexpr auto kCtrlZ = static_cast<unsigned char>(kEndMark);
 
 using Stops = std::array<bool, 256>;
 
@@ -51,8 +50,8 @@ std::string_view textValue(std::string_view raw) {
 
 }  // namespace
 
-FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks, LineWriter& writer)
-    : table_(table), files_(files), breaks_(breaks), writer_(writer) {
+FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks)
+    : table_(table), files_(files), breaks_(breaks) {
   scratch_.reserve(256);
 }
 
@@ -62,17 +61,14 @@ void FieldReader::openInput(std::string_view name, int number) {
   DosName dos = makeDosName(name, files_);
   if (!OpenFiles::validNumber(number)) raise(Code::BadFileNameOrNumber);
   if (table_.find(number) != nullptr) raise(Code::FileAlreadyOpen);
-  if (dos.device) raise(Code::DeviceUnavailable);
+  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
 
   const std::size_t room = table_.takeRoom(dos.file);
-  const OpenResult opened = files_.open(dos.file, Access::Read);
+  OpenResult opened;
+  while ((opened = files_.open(dos.file, Access::Read)).fault == DosFault::Interrupted) breaks_.poll();
   if (opened.fault != DosFault::None) {
     table_.giveRoom(room);
-    if (isDeviceFailure(opened.fault)) raiseDeviceFailure(opened.fault, files_);
-    if (opened.fault == DosFault::PathNotFound) raise(Code::PathNotFound);
-    if (isSharingConflict(opened.fault)) raise(Code::PermissionDenied);
-    if (opened.fault == DosFault::AccessDenied) raise(Code::PathFileAccessError);
-    raise(Code::FileNotFound);
+    raiseFileFault(opened.fault, FileCall::OpenToRead, files_, dos.file);
   }
 
   auto file = std::make_unique<OpenFile>();
@@ -94,9 +90,17 @@ OpenFile& FieldReader::inputFile(int number) {
 }
 
 std::size_t FieldReader::readMore(OpenFile& file) {
+  // A step of its own: a table of nothing but NULs, which the fields drop,
+  // still ends at a break.
+  breaks_.poll();
   InputState& in = file.input;
-  const CountResult got = files_.read(file.handle, in.buffer + in.readAt, in.size);
-  if (got.fault != DosFault::None) raiseTransferFault(got.fault, file.device, files_);
+  CountResult got;
+  while ((got = files_.read(file.handle, in.buffer + in.readAt, in.size)).fault == DosFault::Interrupted) {
+    breaks_.poll();
+  }
+  if (got.fault != DosFault::None) {
+    raiseFileFault(got.fault, file.device ? FileCall::DeviceTransfer : FileCall::Transfer, files_, file.name);
+  }
   in.count = in.readAt + got.count;
   if (got.count == 0) in.moreData = false;
   return got.count;
@@ -140,7 +144,7 @@ void FieldReader::lookBehind(OpenFile& file) {
 int FieldReader::firstByte(OpenFile& file) {
   for (;;) {
     const int byte = fetch(file);
-    if (byte == kEnd) raise(Code::InputPastEndOfFile);
+    if (byte == kEnd) raise(Code::InputPastEndOfFile, files_.displayName(file.name));
     if (byte != ' ') return byte;
   }
 }
@@ -247,20 +251,7 @@ bool FieldReader::atEnd(int number) {
 
 void FieldReader::close(int number) {
   breaks_.poll();
-  OpenFile* file = table_.find(number);
-  if (file == nullptr) return;
-  if (file->mode == OpenFile::Mode::Append) {
-    writer_.close(number);
-    return;
-  }
-  const bool device = file->device;
-  const DosFault fault = files_.close(file->handle);
-  table_.release(number);
-  if (fault != DosFault::None) raiseTransferFault(fault, device, files_);
-}
-
-void FieldReader::closeAll() {
-  for (int number = 1; number <= OpenFiles::kHighestNumber; ++number) close(number);
+  table_.close(number);
 }
 
 }  // namespace zarpel

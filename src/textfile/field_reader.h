@@ -13,20 +13,18 @@
 
 namespace zarpel {
 
-class LineWriter;
-
 // Reads comma- and line-delimited fields from DOS text files. A field ends at
 // a comma or at the end of a line (CR LF, a lone CR, or a lone LF); a field
 // that opens with a double quote runs to the next one, line ends and commas
 // included. A Ctrl-Z ends the data of a file that is not a device.
 class FieldReader {
  public:
-  FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks, LineWriter& writer);
+  FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks);
 
   // Opens an existing file at its start. Raises 52 (empty name, number out of
   // range), 55 (number open), 64 and 68 (name rules, devices), 7 (no room in
   // the text store), and for a refusal 76, 70, 75 or 53; device failures as
-  // they come.
+  // they come. An open that waits (a FIFO without a writer) ends at a break.
   void openInput(std::string_view name, int number);
 
   // One text field. Raises 62 when only blanks or nothing are left, 52 for a
@@ -59,9 +57,6 @@ class FieldReader {
 
   // Closing a number that is not open does nothing.
   void close(int number);
-  // Closes every open file, the line writer's too; raises the first failure,
-  // by which time that file is closed and its number free.
-  void closeAll();
 
  private:
   enum class Ending : std::uint8_t { Comma, LineEnd, Behind };
@@ -80,7 +75,6 @@ class FieldReader {
   OpenFiles& table_;
   FileSystem& files_;
   BreakPoll& breaks_;
-  LineWriter& writer_;
   std::string scratch_;
 };
 

@@ -5,7 +5,6 @@
 
 #include "failure/run_error.h"
 #include "textfile/field_reader.h"
-#include "textfile/transfer_fault.h"
 
 namespace zarpel {
 

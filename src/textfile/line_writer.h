@@ -1,55 +1,77 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "failure/break_poll.h"
 #include "platform/file_system.h"
+#include "textfile/message_journal.h"
 #include "textfile/open_files.h"
 
 namespace zarpel {
 
-// Appends lines of text and integer items to a file. Output gathers in a
-// 512-byte buffer that goes to the host when a byte finds it full and at the
-// close. The writer never breaks a line and adds nothing but the blanks around
-// an integer and the line end; a CR or LF inside a text item is written as a
-// blank, so nothing written can start a line of its own.
+// Appends lines of text and integer items to a file, one message at a time:
+// what is written between an open and its close goes to the file in one
+// piece, at the end of the file as it is at the close, so that other programs
+// appending to it lose nothing and no message is ever half there. A file
+// whose last 128 bytes hold an end-of-file mark is written from the mark on.
+//
+// The writer never breaks a line and adds nothing but the blanks around an
+// integer, the line end, and the blanks that keep a line from being taken as
+// a command by the BBS: a CR or LF inside a text item is written as a blank,
+// and where a line piece that the BBS reads would begin with '/' (bytes 0,
+// 79, 158, ... of a line) a blank goes before it. Only writeCommand puts a
+// '/' there.
 class LineWriter {
  public:
-  static constexpr std::size_t kBufferSize = 512;
+  // The BBS reads a line in pieces of this many bytes.
+  static constexpr std::size_t kPieceBytes = 79;
 
-  LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks);
+  LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks, MessageJournal& journal);
 
-  // Opens `name` for appending under `number`, creating a missing file. New
-  // text goes over an end-of-file mark in the last 128 bytes, or after the
-  // last byte. Raises 52, 55, 64, 68, 7, 76, 67, 53, 75 or 70; no number is
+  // Opens `name` for appending under `number`, creating a missing file; a
+  // message kept by closeUnfinished for the same file goes on. Raises 52, 55,
+  // 64 and 68 (name rules, devices), 7 (no room in the text store), and for a
+  // refusal 76, 67, 53, 75 or 70; device failures as they come. No number is
   // taken and no handle stays open when it fails.
   void openAppend(std::string_view name, int number);
 
-  // 52 for a number not open, 54 for one open for reading; 61 when the medium
-  // takes fewer bytes (the file is then closed and its number free), 70 or 75
-  // when the host refuses (the bytes of that hand-over are dropped).
+  // 52 for a number not open, 54 for one open for reading.
   void writeText(int number, std::string_view text);
   // A blank or minus sign, the digits, one blank.
   void writeInteger(int number, std::int16_t value);
+  // A command to the BBS ("/EX"), written as it stands.
+  void writeCommand(int number, std::string_view text);
   void endLine(int number);
 
-  // Writes out the buffer and closes; the number is free afterwards even when
-  // it fails (61, 70, 75). A number not open is passed over.
+  // Writes the message and closes; the number is free afterwards even when
+  // it fails: 61 when the medium takes only part of it (that part is then
+  // taken out again, see MessageJournal), 70 or 75 when the host refuses
+  // (nothing of it stays), device failures as they come. A number not open is
+  // passed over.
   void close(int number);
-
-  // The file open for appending under `number` and where its append began.
-  const OpenFile& appendFile(int number);
+  // Closes without writing: the message goes on at the next openAppend of
+  // the same file. Raises what a refused close means.
+  void closeUnfinished(int number);
 
  private:
+  enum class Item : std::uint8_t { Text, Command };
+  struct Kept {
+    std::string path;
+    AppendState state;
+  };
+
   OpenFile& appendTarget(int number);
-  void put(int number, OpenFile& file, std::string_view bytes, bool lineSafe);
-  void handOver(int number, OpenFile& file);
-  int openExisting(const FileName& name, FileHandle& handle);
+  void put(OpenFile& file, std::string_view bytes, Item item);
+  void deliver(int number, OpenFile& file);
 
   OpenFiles& table_;
   FileSystem& files_;
   BreakPoll& breaks_;
+  MessageJournal& journal_;
+  std::optional<Kept> kept_;
 };
 
 }  // namespace zarpel

@@ -1,44 +1,45 @@
 #include "textfile/message_journal.h"
 
-#include "failure/run_error.h"
-#include "textfile/transfer_fault.h"
+#include <algorithm>
+
+#include "failure/file_fault.h"
 
 namespace zarpel {
 
-void MessageJournal::begin(const OpenFile& file) {
-  if (!pending_) pending_ = Begun{file.name, file.append.origin};
-}
-
 void MessageJournal::takeOut() {
   if (!pending_) return;
-  // The message stays pending until it is out, so that a run which goes on
-  // closing after a failure here can try once more.
-  const Begun& begun = *pending_;
+  const CutShort& cut = *pending_;
+  auto fail = [&](DosFault fault) { raiseFileFault(fault, FileCall::Transfer, files_, cut.name); };
 
-  const OpenResult opened = files_.open(begun.name, Access::ReadWrite);
-  // Nothing to take out of a file that is gone.
-  if (opened.fault == DosFault::FileNotFound) {
-    pending_.reset();
-    return;
+  bool ours = files_.isSameFile(cut.handle, cut.name);
+  if (ours) {
+    const LengthResult size = files_.length(cut.handle);
+    if (size.fault != DosFault::None) fail(size.fault);
+    ours = size.length == std::max(cut.formerLength, cut.position + static_cast<std::int64_t>(cut.written));
   }
-  if (opened.fault != DosFault::None) raiseTransferFault(opened.fault, false, files_);
+  if (ours) {
+    const std::string& tail = cut.formerTail;
+    if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
+    if (!tail.empty()) {
+      // Writing over bytes can still fall short where the host copies blocks
+      // on write.
+      const CountResult wrote = files_.write(cut.handle, tail.data(), tail.size());
+      if (wrote.fault != DosFault::None) fail(wrote.fault);
+      if (wrote.count < tail.size()) raise(Code::DiskFull, files_.displayName(cut.name));
+    }
+    if (const DosFault fault = files_.seek(cut.handle, cut.formerLength); fault != DosFault::None) fail(fault);
+    if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
+  }
+  const CutShort done = std::move(*pending_);
+  pending_.reset();
+  if (const DosFault fault = files_.close(done.handle); fault != DosFault::None) {
+    raiseFileFault(fault, FileCall::Transfer, files_, done.name);
+  }
+}
 
-  const std::string& tail = begun.origin.formerTail;
-  DosFault fault = files_.seek(opened.handle, begun.origin.position);
-  bool shortWrite = false;
-  if (fault == DosFault::None && !tail.empty()) {
-    // Writing over bytes can still fall short where the host copies blocks
-    // on write; the length is given back all the same.
-    const CountResult wrote = files_.write(opened.handle, tail.data(), tail.size());
-    fault = wrote.fault;
-    shortWrite = fault == DosFault::None && wrote.count < tail.size();
-  }
-  if (fault == DosFault::None) fault = files_.seek(opened.handle, begun.origin.formerLength);
-  if (fault == DosFault::None) fault = files_.truncate(opened.handle);
-  const DosFault closed = files_.close(opened.handle);
-  if (fault == DosFault::None) fault = closed;
-  if (fault != DosFault::None) raiseTransferFault(fault, false, files_);
-  if (shortWrite) raise(Code::DiskFull);
+void MessageJournal::abandon() {
+  if (!pending_) return;
+  files_.close(pending_->handle);
   pending_.reset();
 }
 

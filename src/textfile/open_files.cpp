@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "failure/file_fault.h"
+
 namespace zarpel {
 
 void InputState::allocate(bool device) {
@@ -39,6 +41,20 @@ void OpenFiles::release(int number) {
   if (!validNumber(number) || !slots_[number]) return;
   store_.giveBuffer(slots_[number]->storeBytes);
   slots_[number].reset();
+}
+
+void OpenFiles::close(int number) {
+  OpenFile* file = find(number);
+  if (file == nullptr) return;
+  const FileCall call = file->device ? FileCall::DeviceTransfer : FileCall::Transfer;
+  const FileName name = file->name;
+  const DosFault fault = files_.close(file->handle);
+  release(number);
+  if (fault != DosFault::None) raiseFileFault(fault, call, files_, name);
+}
+
+void OpenFiles::closeAll() {
+  for (int number = 1; number <= kHighestNumber; ++number) close(number);
 }
 
 }  // namespace zarpel

@@ -30,17 +30,11 @@ struct InputState {
   bool moreData = true;
 };
 
-// Where an append began: what a message taken out again must give back.
-struct AppendOrigin {
-  std::int64_t formerLength = 0;
-  std::int64_t position = 0;
-  std::string formerTail;  // the bytes from `position` to `formerLength`
-};
-
-// What a file open for appending keeps until it is closed.
+// What a file open for appending keeps until it is closed: the message
+// written so far, which goes to the file in one piece when it is whole.
 struct AppendState {
-  std::string buffer;  // at most kWriteBuffer bytes
-  AppendOrigin origin;
+  std::string message;
+  std::size_t column = 0;  // bytes of the line being written, blanks put in included
 };
 
 struct OpenFile {
@@ -55,14 +49,15 @@ struct OpenFile {
   AppendState append;
 };
 
-// The table of open files that the field reader and the line writer share.
+// The table of open files that the field reader and the line writer share,
+// and the one place that closes them.
 class OpenFiles {
  public:
   static constexpr int kHighestNumber = 255;
   // Room an open takes in the text store besides its name: the DOS buffer.
   static constexpr std::size_t kBufferBytes = 512;
 
-  explicit OpenFiles(TextStore& store) : store_(store) {}
+  OpenFiles(TextStore& store, FileSystem& files) : store_(store), files_(files) {}
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
 
@@ -81,10 +76,20 @@ class OpenFiles {
   // Frees the number and its room; the handle must be closed already.
   void release(int number);
 
+  // Closes the file open under `number` and frees the number; a message that
+  // a writer had not finished is dropped, never written. Raises 70, 75 or 57
+  // (on a device) when the host refuses the close, by when the number is
+  // free all the same. A number not open is passed over.
+  void close(int number);
+  // Closes every open file; raises the first failure, by which time that
+  // file is closed and its number free.
+  void closeAll();
+
   TextStore& store() { return store_; }
 
  private:
   TextStore& store_;
+  FileSystem& files_;
   std::array<std::unique_ptr<OpenFile>, kHighestNumber + 1> slots_{};
 };
 

@@ -68,7 +68,7 @@ TEST(AbortedBinary, ReportsARefusedNoticeAndEndsAtOnceWithoutATerminal) {
     // A server waiting for a key would be killed here, and the row fails.
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     EXPECT_EQ(server.out(), kReport);
-    EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error\n");
+    EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error: " + setup.bbs.path("mail.in") + "\n");
     EXPECT_TRUE(std::filesystem::is_directory(setup.bbs.path("mail.in")));
   }
 }
@@ -95,7 +95,7 @@ TEST(AbortedBinary, OnATerminalPromptsAndWaitsForAKey) {
     for (int retry = 0; retry < 3 && server.stillRunningAfter(milliseconds(2000)); ++retry) end();
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     EXPECT_EQ(server.out(), kReport + kPrompt + "\r\n");
-    EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error\n");
+    EXPECT_EQ(server.err(), "zarpel: error 75: Path/File access error: " + setup.bbs.path("mail.in") + "\n");
   }
 }
 
@@ -175,7 +175,7 @@ TEST(AbortedBinary, AClosedStandardOutputChangesNothing) {
     bbs.makeDirectory("SYSTEM");
     Server server(Launch{{"REQ.IN"}, bbs.root(), End::DevNull, End::ClosedPipe});
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
-    EXPECT_EQ(server.err(), "zarpel: error 53: File not found\n");
+    EXPECT_EQ(server.err(), "zarpel: error 53: File not found: " + bbs.path("SYSTEM/hroute.sys") + "\n");
     EXPECT_EQ(bbs.read("mail.in").value_or("<missing>"), notice("QQ2BBS"));
   }
 }

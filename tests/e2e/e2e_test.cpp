@@ -132,15 +132,18 @@ TEST(ServerBinaryFailing, EndsWithStatusOne) {
     const char* err;
   };
   const Row rows[] = {
-      {"missing directory", "nowhere", kTable, earlier, earlier, "", "zarpel: error 76: Path not found\n"},
-      {"empty table", "system", "", std::nullopt, std::nullopt, "", "zarpel: error 62: Input past end of file\n"},
+      // The line names the file: what exists as the host spells it, the rest as written.
+      {"missing directory", "nowhere", kTable, earlier, earlier, "",
+       "zarpel: error 76: Path not found: ROOT/nowhere/hroute.sys\n"},
+      {"empty table", "system", "", std::nullopt, std::nullopt, "",
+       "zarpel: error 62: Input past end of file: ROOT/system/hroute.sys\n"},
       {"empty table after earlier mail", "system", "", earlier, earlier, "",
-       "zarpel: error 62: Input past end of file\n"},
-      {"missing table", "system", std::nullopt, earlier, earlier + notice("QQ2BBS"), "\x07",
-       "zarpel: error 53: File not found\n"},
+       "zarpel: error 62: Input past end of file: ROOT/system/hroute.sys\n"},
+      {"missing table", "SYSTEM", std::nullopt, earlier, earlier + notice("QQ2BBS"), "\x07",
+       "zarpel: error 53: File not found: ROOT/system/hroute.sys\n"},
       // An empty directory names the root of the drive, the host's root.
       {"empty data directory", "", kTable, std::nullopt, notice("QQ2BBS"), "\x07",
-       "zarpel: error 53: File not found\n"},
+       "zarpel: error 53: File not found: /hroute.sys\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -156,7 +159,9 @@ TEST(ServerBinaryFailing, EndsWithStatusOne) {
     const ProcessResult result = runBinary(ServerRun{{bbs.path("fbb/l_serv01.in")}, bbs.root(), std::nullopt});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, row.out);
-    EXPECT_EQ(result.err, row.err);
+    std::string err = row.err;
+    if (const std::size_t root = err.find("ROOT"); root != std::string::npos) err.replace(root, 4, bbs.root());
+    EXPECT_EQ(result.err, err);
     EXPECT_EQ(bbs.read("mail.in"), row.mailAfter);
   }
 }

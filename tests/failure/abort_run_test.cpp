@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "request/run_server.h"
+#include "run/run_server.h"
 #include "support/bbs_run.h"
 #include "textfile/field_reader.h"
 
@@ -132,7 +133,7 @@ TEST(AbortRun, NoticeThatCannotBeWrittenIsReportedAndPromptsOnlyAtATerminal) {
     EXPECT_EQ(console.out, "\x07" + report + (row.prompt ? kPrompt + "\r\n" : ""));
     EXPECT_EQ(console.keyWaits, row.prompt ? 1 : 0);
     EXPECT_EQ(console.pauses, row.prompt ? 1 : 0);
-    EXPECT_EQ(console.err, "zarpel: error 75: Path/File access error\n");
+    EXPECT_EQ(console.err, "zarpel: error 75: Path/File access error: C:\\BBS\\MAIL.IN\n");
     EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a");
     EXPECT_EQ(fake.memory.openHandles(), 0);
     EXPECT_TRUE(fake.breaks.stopped());
@@ -177,17 +178,15 @@ TEST(AbortRun, BreakDuringTheScanKeepsTheFinishedPartsOnly) {
   }
 }
 
-// A break while a part of more than 512 bytes is being written, after its
-// first 512 bytes went to the file: the cut part is taken out again, and the
-// end-of-file mark it wrote over comes back.
+// A break between two lines of a part: nothing of the part reaches the file.
 TEST(AbortRun, BreakInTheMiddleOfAPartLeavesNoHalfMessage) {
   FakePlatform fake;
   install(fake, scanSetup(30, 40));
-  std::size_t handedOver = 0;
+  int atOpen = 0;
   fake.files.beforeCall = [&](const CallRecord& call) {
-    if (call.op == FileOp::Write && call.path == kMailIn && handedOver == 0) {
-      handedOver = call.size;
-      fake.breaks.press();
+    if (call.op == FileOp::Open && call.path == kMailIn && atOpen == 0) {
+      atOpen = fake.breaks.polls();
+      fake.breaks.pressAtPoll(atOpen + 12);  // among the routes of the part
     }
   };
   ConsoleLog console;
@@ -195,8 +194,9 @@ TEST(AbortRun, BreakInTheMiddleOfAPartLeavesNoHalfMessage) {
   console.outputConsole = true;
 
   EXPECT_EQ(runWith(fake, console), 1);
-  EXPECT_EQ(handedOver, 512u);
+  EXPECT_GT(atOpen, 0);
   EXPECT_EQ(mailIn(fake), kFormer);
+  EXPECT_EQ(fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append), 0);
   std::vector<std::string> expected = {"discard", "write *Break*"};
   for (const std::string& event : promptEvents()) expected.push_back(event);
   EXPECT_EQ(console.events, expected);
@@ -247,7 +247,8 @@ TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
     bool pressed = false;
     std::map<std::string, int> closes;
     fake.files.beforeCall = [&](const CallRecord& call) {
-      if (call.op == FileOp::Write && call.path == kMailIn && !pressed) {
+      // The break comes as the part opens "mail.in": the part is never written.
+      if (call.op == FileOp::Open && call.path == kMailIn && !pressed) {
         pressed = true;
         fake.breaks.press();
       }
@@ -270,42 +271,41 @@ TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
   }
 }
 
-// A failure in the middle of a part goes to the trap, which ends the run;
-// when closing the files then fails too, abortRun reports that failure and
-// goes on closing. "mail.in" is as before, the cut part taken out.
+// A part that cannot be written goes to the trap, which ends the run; when
+// closing the files or taking the cut part out then fails too, abortRun
+// reports that failure and goes on. "mail.in" is as before.
 TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
   struct Row {
     const char* what;
-    FileOp op;
-    std::string path;
-    int nth;  // of `op` on `path`
+    std::function<void(FakePlatform&)> faults;
+    std::string err;
   };
-  // The part has over 1024 bytes: its second hand-over of 512 is refused
-  // (75, the bytes dropped), so the close of "mail.in" has nothing to write.
+  // The first part goes over the end-of-file mark, so with a write at a
+  // position: the 1st Write; the take-out gives the mark back with the 2nd.
   const Row rows[] = {
-      {"closing the route table", FileOp::Close, kTable, 1},
-      {"closing mail.in", FileOp::Close, kMailIn, 1},
-      {"giving back the end-of-file mark", FileOp::Write, kMailIn, 3},
+      {"closing the route table after a refused part",
+       [](FakePlatform& f) {
+         f.files.failCall(FileOp::Write, 1, DosFault::Refused);
+         f.files.failPath(FileOp::Close, kTable, DosFault::GeneralFailure);
+       },
+       "zarpel: error 57: Device I/O error: C:\\BBS\\SYSTEM\\HROUTE.SYS\n"},
+      {"giving back the end-of-file mark after a full disk",
+       [](FakePlatform& f) {
+         f.files.shortWrite(1, 100);
+         f.files.failCall(FileOp::Write, 2, DosFault::GeneralFailure);
+       },
+       "zarpel: error 57: Device I/O error: C:\\BBS\\MAIL.IN\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     FakePlatform fake;
     install(fake, scanSetup(40, 48));
-    std::map<std::pair<FileOp, std::string>, int> seen;
-    fake.files.beforeCall = [&](const CallRecord& call) {
-      const int nth = ++seen[{call.op, call.path}];
-      if (call.op == FileOp::Write && call.path == kMailIn && nth == 2) {
-        fake.files.failCall(FileOp::Write, fake.files.count(FileOp::Write), DosFault::Refused);
-      }
-      if (call.op == row.op && call.path == row.path && nth == row.nth) {
-        fake.files.failCall(row.op, fake.files.count(row.op), DosFault::GeneralFailure);
-      }
-    };
+    row.faults(fake);
     ConsoleLog console;
 
     EXPECT_EQ(runWith(fake, console), 1);
     EXPECT_EQ(console.out, "\r\nDevice I/O error in ZARPEL\r\n");
-    EXPECT_EQ(console.err, "zarpel: error 57: Device I/O error\n");
+    EXPECT_EQ(console.err, row.err);
     EXPECT_EQ(console.keyWaits, 0);
     EXPECT_EQ(mailIn(fake), kFormer);
     EXPECT_EQ(fake.memory.openHandles(), 0);
@@ -320,12 +320,12 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   struct Row {
     const char* what;
     FileOp op;
-    int nth;  // of `op`: the notice's open and its tail scan come first
+    int nth;  // of `op`: the notice's own length, seeks and write come first
   };
   const Row rows[] = {
-      {"opening mail.in", FileOp::Open, 3},   {"seeking to the notice", FileOp::Seek, 3},
+      {"learning the length", FileOp::Length, 2},      {"seeking to the notice", FileOp::Seek, 3},
       {"giving back the end-of-file mark", FileOp::Write, 2}, {"seeking to the former end", FileOp::Seek, 4},
-      {"cutting the file", FileOp::Truncate, 1}, {"closing mail.in", FileOp::Close, 2},
+      {"cutting the file", FileOp::Truncate, 1},       {"closing mail.in", FileOp::Close, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -340,7 +340,7 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
     EXPECT_EQ(runServer(fake), 1);
     EXPECT_EQ(mailIn(fake), kFormer);
     EXPECT_EQ(fake.console.out, "\x07\r\nDisk full in ZARPEL\r\n\r\nDevice I/O error in ZARPEL\r\n");
-    EXPECT_EQ(fake.console.err, "zarpel: error 61: Disk full\n");
+    EXPECT_EQ(fake.console.err, "zarpel: error 61: Disk full: C:\\BBS\\MAIL.IN\n");
     EXPECT_EQ(fake.memory.openHandles(), 0);
   }
 }
@@ -368,12 +368,9 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
     FileOp op;
     const char* path;
   };
-  const Place places[] = {{FileOp::Open, kTable},
-                          {FileOp::Read, kTable},
-                          {FileOp::Close, kTable},
-                          {FileOp::Open, kMailIn},
-                          {FileOp::Read, kMailIn},
-                          {FileOp::Write, kMailIn}};
+  const Place places[] = {{FileOp::Open, kTable},  {FileOp::Read, kTable},    {FileOp::Close, kTable},
+                          {FileOp::Open, kMailIn}, {FileOp::Read, kMailIn},   {FileOp::Append, kMailIn},
+                          {FileOp::Close, kMailIn}};
   for (const Place& place : places) {
     for (const Row& row : rows) {
       SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at " << place.op << " of "
@@ -386,7 +383,7 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
 
       EXPECT_EQ(runServer(fake), 1);
       EXPECT_EQ(fake.console.out, "");
-      EXPECT_EQ(fake.console.err, row.err);
+      EXPECT_EQ(fake.console.err, row.err.substr(0, row.err.size() - 1) + ": " + place.path + "\n");
       EXPECT_EQ(fake.console.keyWaits, 0);
       EXPECT_EQ(mailIn(fake), "earlier\r\n");
       EXPECT_EQ(fake.memory.openHandles(), 0);

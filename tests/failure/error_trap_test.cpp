@@ -26,11 +26,12 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
     const char* missing;
     std::string config;
     std::string expected;
+    std::string file;  // named on standard error, while the notice speaks of HROUTE.SYS
   };
   const Row rows[] = {
-      {"configuration", "", notice("")},
-      {"request", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS")},
-      {"route table", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS")},
+      {"configuration", "", notice(""), "C:\\BBS\\ZARPEL.CFG"},
+      {"request", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\REQ.IN"},
+      {"route table", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.missing);
@@ -45,7 +46,7 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
     EXPECT_EQ(runServer(fake), 1);
     EXPECT_EQ(mailIn(fake), row.expected);
     EXPECT_EQ(fake.console.out, "\x07");
-    EXPECT_EQ(fake.console.err, "zarpel: error 53: File not found\n");
+    EXPECT_EQ(fake.console.err, "zarpel: error 53: File not found: " + row.file + "\n");
     EXPECT_EQ(fake.memory.openHandles(), 0);
   }
   EXPECT_EQ(notice("").substr(0, 10), "sp SYSOP\r\n");
@@ -72,12 +73,16 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
   };
   const Row rows[] = {
       {"missing directory", "QQ2BBS\r\nC:\\NOWHERE\r\n20\r\n", kRequestPath,
-       "zarpel: error 76: Path not found\n"},
-      {"bad request path", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "C:\\BBS\\RE|Q.IN",
-       "zarpel: error 64: Bad file name\n"},
-      {"request path a tab", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "\t", "zarpel: error 64: Bad file name\n"},
+       "zarpel: error 76: Path not found: C:\\NOWHERE\\HROUTE.SYS\n"},
+      {"bad request path, shown as given", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "  c:\\bbs\\re|q.in",
+       "zarpel: error 64: Bad file name: c:\\bbs\\re|q.in\n"},
+      {"request path a tab", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "\t", "zarpel: error 64: Bad file name: \t\n"},
+      {"table name against the rules", "QQ2BBS\r\nC:\\BBS\\SY;STEM\r\n20\r\n", kRequestPath,
+       "zarpel: error 64: Bad file name: C:\\BBS\\SY;STEM\\hroute.sys\n"},
       {"two-line configuration", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n", kRequestPath,
-       "zarpel: error 62: Input past end of file\n"},
+       "zarpel: error 62: Input past end of file: C:\\BBS\\ZARPEL.CFG\n"},
+      {"quota out of range", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n40000\r\n", kRequestPath,
+       "zarpel: error 6: Overflow\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -119,7 +124,7 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
   EXPECT_EQ(runServer(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a");
   EXPECT_EQ(fake.console.out, "\x07\r\nPath/File access error in ZARPEL\r\n");
-  EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error\n");
+  EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error: C:\\BBS\\MAIL.IN\n");
   EXPECT_EQ(fake.memory.openHandles(), 0);
 }
 
@@ -138,7 +143,7 @@ TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {
   install(fake, setup);
   int calls = 0;
   fake.files.beforeCall = [&calls](const CallRecord& call) {
-    if (call.op == FileOp::Write && ++calls == 1) throw std::bad_alloc();
+    if (call.op == FileOp::Append && ++calls == 1) throw std::bad_alloc();
   };
   EXPECT_EQ(runServer(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n");

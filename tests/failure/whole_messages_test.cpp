@@ -57,12 +57,14 @@ struct SweepCount {
   int violations = 0;
 };
 
+// `lastClose`: the failing call is the close of "mail.in" after the last
+// message went in whole; the reply then stays, and the failure is reported.
 void check(FakePlatform& fake, int status, const std::set<std::string>& allowed, const std::string& complete,
-           SweepCount& count, const std::string& what) {
+           SweepCount& count, const std::string& what, bool lastClose = false) {
   ++count.runs;
   const std::string after = mailIn(fake);
   const bool whole = allowed.count(after) == 1;
-  const bool statusTells = (status == 0) == (after == complete);
+  const bool statusTells = status == 0 ? after == complete : after != complete || lastClose;
   const bool closed = fake.memory.openHandles() == 0;
   if (whole && statusTells && closed) return;
   ++count.violations;
@@ -89,8 +91,8 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
       fake.files.failAt(k, fault);
       const int status = runServer(fake);
       ++failed;
-      check(fake, status, allowed, full, count, "call " + std::to_string(k) + " fails " +
-                                                    std::to_string(static_cast<int>(fault)));
+      check(fake, status, allowed, full, count,
+            "call " + std::to_string(k) + " fails " + std::to_string(static_cast<int>(fault)), k == ref.calls);
     }
     for (std::size_t takes : {std::size_t{0}, std::size_t{7}}) {
       FakePlatform fake;
@@ -100,8 +102,12 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
       check(fake, status, allowed, full, count, "call " + std::to_string(k) + " takes " + std::to_string(takes));
     }
   }
+  // Each message goes in with one call now, so the calls that can fail are
+  // fewer than when parts went in 512 bytes at a time; the outcomes are the
+  // same, but for a close that fails after the last message went in whole.
   std::cout << "whole-message sweep: " << ref.calls << " calls, " << failed << " calls failed, " << count.runs
-            << " runs, violations: " << count.violations << "\n";
+            << " runs, violations: " << count.violations
+            << " (a failed close after the last message leaves it, status 1)\n";
   EXPECT_EQ(count.violations, 0);
 }
 

@@ -40,19 +40,17 @@ TEST(DateLine, RoundsOneReadingToTheNearestSecond) {
       {"28 February 2000, a leap year", at(2000, 2, 28, 23, 59, 59, 50), "02-29-2000 00:00:00"},
       {"last day of the last century", at(1999, 12, 31, 12, 0, 0, 0), "12-31-1999 12:00:00"},
       {"into the new century", at(1999, 12, 31, 23, 59, 59, 50), "01-01-2000 00:00:00"},
-      {"last year of the clock", at(2099, 12, 31, 23, 59, 58, 99), "12-31-2099 23:59:59"},
+      {"last year of the DOS clock", at(2099, 12, 31, 23, 59, 58, 99), "12-31-2099 23:59:59"},
+      {"carried into 2100", at(2099, 12, 31, 23, 59, 59, 61), "01-01-2100 00:00:00"},
+      {"far past 2099", at(2150, 6, 15, 8, 0, 0, 0), "06-15-2150 08:00:00"},
+      {"2100 is no leap year", at(2100, 2, 28, 23, 59, 59, 50), "03-01-2100 00:00:00"},
+      {"the first four-digit year", at(1000, 1, 1, 0, 0, 0, 0), "01-01-1000 00:00:00"},
+      {"the last", at(9999, 12, 31, 23, 59, 59, 0), "12-31-9999 23:59:59"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(dateLine(c.reading), c.expected);
   }
-}
-
-TEST(DateLine, AYearOutsideTheClockIsNoConcern) {
-  // 2100 is not a leap year; what its date text shows is free.
-  const ClockReading rounded = roundedToSecond(at(2100, 2, 28, 23, 59, 59, 50));
-  EXPECT_EQ(rounded.month, 3);
-  EXPECT_EQ(rounded.day, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "failure/run_error.h"
 #include "reply/route_scanner.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "support/worked_example.h"
 #include "textfile/field_reader.h"
@@ -58,13 +59,11 @@ struct Rig {
   std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
 
   FakePlatform fake;
-  TextStore store;
-  OpenFiles table{store};
-  BreakPoll breaks{fake.breaks};
-  LineWriter writer{table, fake.files, breaks};
-  FieldReader reader{table, fake.files, breaks, writer};
-  MessageJournal journal{fake.files};
-  ReplyWriter replies{writer, fake.clock, journal};
+  testing::TextFileStack stack{fake};
+  TextStore& store = stack.store;
+  LineWriter& writer = stack.writer;
+  FieldReader& reader = stack.reader;
+  ReplyWriter replies{writer, fake.clock};
   RouteRequest request;
   ServerConfig config;
 };
@@ -88,16 +87,16 @@ TEST(ReplyWriter, WritesTheTwoPartReplyByteForByte) {
   // The scan holds the route table open as number 1 while it writes a part.
   rig.reader.openInput("C:\\BBS\\SYSTEM\\HROUTE.SYS", 1);
   rig.part(1, {"--QQ3XYZ.BA.ARG.SOAM", "--QQ5XYZ.SF.ARG.SOAM"}, false);
-  EXPECT_FALSE(rig.journal.pending());
-  rig.reader.closeAll();
+  const std::string firstPart = rig.mail();
+  rig.reader.close(1);
   rig.part(2, {"--QQ6XYZ.CO.ARG.SOAM"}, true);
-  EXPECT_TRUE(rig.journal.pending()) << "the final part waits for the trailer";
+  EXPECT_EQ(rig.mail(), firstPart) << "the final part waits for the trailer";
   rig.replies.writeTrailer(3);
-  EXPECT_FALSE(rig.journal.pending());
 
   EXPECT_EQ(rig.mail(), testing::kWorkedExampleMailIn);
   EXPECT_EQ(rig.fake.clock.reads(), 2);
-  EXPECT_EQ(rig.fake.files.count(FileOp::Write), 3) << "one write per part and one for the trailer";
+  EXPECT_EQ(rig.fake.files.count(FileOp::Append), 2) << "one write for each message";
+  EXPECT_EQ(rig.fake.files.count(FileOp::Write), 0);
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(2); }), Code::BadFileNameOrNumber) << "number 2 is free";
 }
@@ -141,6 +140,9 @@ TEST(ReplyWriter, LaysOutEachPart) {
       {"blanks in the texts stay", " ARG", " ARG", "QQ1BBS.#BA.ARG.SOAM", "QQ2 BBS", 1, {}, false,
        "SP  ARG @ QQ1BBS.#BA.ARG.SOAM", "ZarPel ruteo:  ARG Parte 1 ",
        "BBS's con ruteo ' ARG' conocidos por QQ2 BBS BBS", sorry},
+      {"a route that would end the message", "QQ4ABC", "/EX", "QQ1BBS", "QQ2BBS", 1, {"V /EXQQ7.ARG"}, false,
+       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: /EX Parte 1 ", "BBS's con ruteo '/EX' conocidos por QQ2BBS BBS",
+       " /EXQQ7.ARG\r\n 1  Ruta(s)\r\n"},
       {"CR and LF written as blanks", "QQ4\rABC", "A\r\nB", "QQ1\nBBS", "QQ2\rBBS", 1, {"--X\nY\r"}, false,
        "SP QQ4 ABC @ QQ1 BBS", "ZarPel ruteo: A  B Parte 1 ", "BBS's con ruteo 'A  B' conocidos por QQ2 BBS BBS",
        "X Y \r\n 1  Ruta(s)\r\n"},
@@ -150,13 +152,19 @@ TEST(ReplyWriter, LaysOutEachPart) {
     Rig rig;
     rig.ask(c.sender, c.key, c.bbs, c.call);
     rig.part(c.number, c.matches, c.finalPart);
+    // The last part goes to the file with the trailer, which ends it.
+    if (c.finalPart) rig.replies.writeTrailer(0);
+    const std::string trailer = c.finalPart ? "\r\n Fin! ( 0 ) rutas encontradas en total\r\n\r\n"
+                                              "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
+                                              "/EX\r\n"
+                                            : "/EX\r\n";
     EXPECT_EQ(rig.mail(), c.address + "\r\n" + c.title +
                               "\r\n"
                               "\r\n"
                               "ZARPEL, Servidor de ruteos.\r\n"
                               "\r\n"
                               "Fecha:11-28-2024  Hora:21:07:45\r\n" +
-                              c.keyLine + "\r\n \r\n" + c.body + "\r\n" + (c.finalPart ? "" : "/EX\r\n"));
+                              c.keyLine + "\r\n \r\n" + c.body + "\r\n" + trailer);
     // Only what is written changes; the texts the scan matched against stay.
     EXPECT_EQ(rig.request.routeKey, c.key);
     EXPECT_EQ(rig.config.bbsCall, c.call);
@@ -223,6 +231,7 @@ TEST(ReplyWriter, EachPartReadsTheClockOnceForItsDateLine) {
   rig.fake.clock.queue(cases[0].readings);
   rig.part(1, {}, false);
   rig.part(2, {}, true);
+  rig.replies.writeTrailer(0);
   EXPECT_EQ(rig.fake.clock.reads(), 2);
   EXPECT_EQ(dateLineOf(rig.mail(), 0), dateLineOf(rig.mail(), 1));
 }
@@ -269,11 +278,13 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
       }
       const auto code = codeRaisedBy([&] { reply(rig); });
       // The end of a run: close what is open, then take out what is unfinished.
-      rig.reader.closeAll();
-      rig.journal.takeOut();
+      rig.stack.table.closeAll();
+      rig.stack.journal.takeOut();
       const std::string mail = rig.mail();
       EXPECT_TRUE(mail == former || mail == afterFirst || mail == whole) << ::testing::PrintToString(mail);
-      if (!shortWrite || rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op == FileOp::Write) {
+      const FileOp op = rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op;
+      // A close that fails after the last message went in whole leaves it.
+      if ((!shortWrite || op == FileOp::Write || op == FileOp::Append) && k != calls) {
         EXPECT_NE(code, std::nullopt);
         EXPECT_NE(mail, whole);
       }

@@ -73,6 +73,8 @@ const std::string kTypicalTable =
     "# QQ6XYZ.#CO.ARG.SOAM\r\n";
 
 TEST(RouteScanner, AnswersEachTableAsItsPartsAndTotal) {
+  std::string manyArg;
+  for (int k = 0; k < 2001; ++k) manyArg += "V ARG\r\n";
   struct Row {
     const char* what;
     std::string key;
@@ -89,10 +91,10 @@ TEST(RouteScanner, AnswersEachTableAsItsPartsAndTotal) {
        {argRoutes(1, 3), argRoutes(4, 6), argRoutes(7, 7)}, 7},
       // The final part says it knows no route although the run found six.
       {"quota 3, exactly six matches", "ARG", 3, argLines(1, 6), {argRoutes(1, 3), argRoutes(4, 6), {}}, 6},
-      {"quota 0: a part after every field", "ARG", 0, "V QQ1.ARG\r\nV QQ2.DEU\r\nV QQ3.ARG\r\n",
-       {{"QQ1.ARG"}, {}, {"QQ3.ARG"}, {}}, 2},
-      {"negative quota: a part after every field", "ARG", -7, "V QQ1.ARG\r\nV QQ2.DEU\r\nV QQ3.ARG\r\n",
-       {{"QQ1.ARG"}, {}, {"QQ3.ARG"}, {}}, 2},
+      // A quota below 1 is taken as 2000, not as a part after every field.
+      {"quota 0", "ARG", 0, "V QQ1.ARG\r\nV QQ2.DEU\r\nV QQ3.ARG\r\n", {{"QQ1.ARG", "QQ3.ARG"}}, 2},
+      {"negative quota", "ARG", -7, "V QQ1.ARG\r\nV QQ2.DEU\r\nV QQ3.ARG\r\n", {{"QQ1.ARG", "QQ3.ARG"}}, 2},
+      {"quota 0 makes parts of 2000", "ARG", 0, manyArg, {Routes(2000, "ARG"), {"ARG"}}, 2001},
       {"overlapping occurrences each count", "AA", 20, "V XAAA\r\nV QQ1.ARG\r\n", {{"XAAA", "XAAA"}}, 2},
       // The quota is tested once per field, so a field can overfill its part.
       {"a field overfills its part", "AA", 1, "V XAAA\r\nV AA\r\n", {{"XAAA", "XAAA"}, {"AA"}, {}}, 3},
@@ -110,11 +112,11 @@ TEST(RouteScanner, AnswersEachTableAsItsPartsAndTotal) {
        {{"QQ3XYZ.#BA.ARG.SOAM", "QQ5XYZ.#SF.ARG.SOAM", "QQ6XYZ.#CO.ARG.SOAM"}}, 3},
       {"LF-only line ends, quota 1", "ARG", 1, "V QQ1.ARG\nV QQ2.DEU\nV QQ3.ARG\n",
        {{"QQ1.ARG"}, {"QQ3.ARG"}, {}}, 2},
-      {"last line without a line end", "ARG", 0, "V QQ1.ARG\r\nV QQ2.ARG", {{"QQ1.ARG"}, {"QQ2.ARG"}, {}}, 2},
-      // The empty line is one more field, and the quota test runs for it.
-      {"table ending in an empty line", "ARG", 0, "V QQ1.ARG\r\n\r\n", {{"QQ1.ARG"}, {}, {}}, 1},
-      {"an empty line inside the table", "ARG", 0, "V QQ1.ARG\r\n\r\nV QQ2.ARG\r\n",
-       {{"QQ1.ARG"}, {}, {"QQ2.ARG"}, {}}, 2},
+      {"last line without a line end", "ARG", 1, "V QQ1.ARG\r\nV QQ2.ARG", {{"QQ1.ARG"}, {"QQ2.ARG"}, {}}, 2},
+      // The empty line is one more field, which matches nothing.
+      {"table ending in an empty line", "ARG", 1, "V QQ1.ARG\r\n\r\n", {{"QQ1.ARG"}, {}}, 1},
+      {"an empty line inside the table", "ARG", 1, "V QQ1.ARG\r\n\r\nV QQ2.ARG\r\n",
+       {{"QQ1.ARG"}, {"QQ2.ARG"}, {}}, 2},
       {"Ctrl-Z ends the table", "ARG", 20, "V QQ1.ARG\r\n\x1aV QQ2.ARG\r\n", {{"QQ1.ARG"}}, 1},
   };
   for (const Row& row : rows) {
@@ -183,6 +185,7 @@ TEST(RouteScanner, EmptyDataDirReadsTheTableAtTheRootOfTheDrive) {
 // A failed scan leaves "mail.in" with what it held before and the parts that
 // were whole before the failure; neither the final part nor the trailer.
 TEST(RouteScanner, FailedScanKeepsOnlyTheWholePartsBeforeIt) {
+  const char* const kPastEnd = "zarpel: error 62: Input past end of file: C:\\BBS\\SYSTEM\\HROUTE.SYS\n";
   const std::string before = "SP QQ8OLD @ QQ2BBS\r\nearlier\r\n\r\n/EX\r\n";
   struct Row {
     const char* what;
@@ -194,14 +197,12 @@ TEST(RouteScanner, FailedScanKeepsOnlyTheWholePartsBeforeIt) {
   std::string manyRoutes;
   for (int k = 0; k < 2001; ++k) manyRoutes += "V ARG\r\n";
   const Row rows[] = {
-      {"empty table", 20, "", "", "zarpel: error 62: Input past end of file\n"},
-      {"nothing before Ctrl-Z", 20, "\x1aV QQ1.ARG\r\n", "", "zarpel: error 62: Input past end of file\n"},
-      {"only blanks", 20, "   ", "", "zarpel: error 62: Input past end of file\n"},
-      {"blanks without a line end after the last line", 20, "V QQ1.ARG\r\nV QQ2.ARG\r\n  ", "",
-       "zarpel: error 62: Input past end of file\n"},
+      {"empty table", 20, "", "", kPastEnd},
+      {"nothing before Ctrl-Z", 20, "\x1aV QQ1.ARG\r\n", "", kPastEnd},
+      {"only blanks", 20, "   ", "", kPastEnd},
+      {"blanks without a line end after the last line", 20, "V QQ1.ARG\r\nV QQ2.ARG\r\n  ", "", kPastEnd},
       {"blanks without a line end, parts written before", 1, "V QQ1.ARG\r\nV QQ2.ARG\r\n  ",
-       part("ARG", 1, {"QQ1.ARG"}, false) + part("ARG", 2, {"QQ2.ARG"}, false),
-       "zarpel: error 62: Input past end of file\n"},
+       part("ARG", 1, {"QQ1.ARG"}, false) + part("ARG", 2, {"QQ2.ARG"}, false), kPastEnd},
       {"2001 matches in one part", 3000, manyRoutes, "", "zarpel: error 9: Subscript out of range\n"},
   };
   for (const Row& row : rows) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "request/run_server.h"
+#include "run/run_server.h"
 #include "support/fake_platform.h"
 
 namespace zarpel {
@@ -44,7 +44,7 @@ TEST(RequestPath, FromTheCommandText) {
 
 TEST(Invocation, EmptyCommandPrintsTheBanner) {
   FakePlatform fake;
-  EXPECT_EQ(checkInvocation("  ", fake.console), "");
+  EXPECT_EQ(checkInvocation("  ", fake.console), std::nullopt);
   const std::string& out = fake.console.out;
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -69,23 +69,32 @@ TEST(Invocation, CommandWithAPathPrintsNothing) {
   EXPECT_EQ(fake.console.out, "");
 }
 
-// The banner run looks at no file, not even the configuration; a tab is a path.
+// The banner, the usage and the version look at no file, not even the
+// configuration, and end with status 0; anything else is a request path.
 TEST(Invocation, WholeRun) {
   struct Row {
     const char* command;
-    bool banner;
+    std::string_view out;
+    bool request;  // a path: the bell of the missing file's notice, or nothing
   };
-  for (const Row row : {Row{"", true}, Row{"   ", true}, Row{"\t", false}}) {
+  for (const Row row : {Row{"", banner(), false}, Row{"   ", banner(), false}, Row{"--help", usage(), false},
+                        Row{"--version", versionLine(), false}, Row{"\t", "", true}, Row{" --help", "\x07", true},
+                        Row{"--help x", "\x07", true}}) {
     SCOPED_TRACE(::testing::Message() << "command '" << row.command << "'");
     FakePlatform fake;
     fake.memory.setCurrentDirectory("\\BBS");
     fake.memory.addFile("C:\\BBS\\ZARPEL.CFG", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n");
     Platform platform = fake.platform(row.command);
-    runServer(platform);
-    EXPECT_EQ(fake.console.out, row.banner ? banner() : "");
-    EXPECT_EQ(fake.files.calls() == 0, row.banner);
-    EXPECT_FALSE(fake.memory.exists("C:\\BBS\\MAIL.IN"));
+    const int status = runServer(platform);
+    EXPECT_EQ(fake.console.out, row.out);
+    EXPECT_EQ(fake.files.calls() == 0, !row.request);
+    EXPECT_EQ(status == 0, !row.request);
+    if (!row.request) {
+      EXPECT_FALSE(fake.memory.exists("C:\\BBS\\MAIL.IN"));
+    }
   }
+  EXPECT_EQ(versionLine(), "zarpel " ZARPEL_VERSION "\n");
+  EXPECT_NE(usage().find("man zarpel"), std::string_view::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
@@ -17,6 +18,7 @@ namespace zarpel {
 namespace {
 
 using testing::FakePlatform;
+using testing::TextFileStack;
 using testing::codeRaisedBy;
 
 constexpr const char* kField1 = "SP ZARPEL < QQ4ABC";
@@ -157,11 +159,8 @@ TEST(ReadRequest, FirstThreeFields) {
     FakePlatform fake;
     fake.memory.setCurrentDirectory("\\BBS");
     if (row.file) fake.memory.addFile(path, *row.file);
-    TextStore store;
-    OpenFiles table(store);
-    BreakPoll breaks(fake.breaks);
-    LineWriter writer(table, fake.files, breaks);
-    FieldReader reader(table, fake.files, breaks, writer);
+    TextFileStack stack(fake);
+    FieldReader& reader = stack.reader;
     std::pair<Text, Text> fields;
     EXPECT_EQ(codeRaisedBy([&] { fields = readRequest(reader, row.path); }), row.raises);
     if (!row.raises) {

@@ -9,6 +9,7 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
@@ -18,6 +19,7 @@ namespace zarpel {
 namespace {
 
 using testing::FakePlatform;
+using testing::TextFileStack;
 using testing::codeRaisedBy;
 
 struct Row {
@@ -66,11 +68,8 @@ TEST(ReadConfig, Lines) {
     FakePlatform fake;
     fake.memory.setCurrentDirectory("\\BBS");
     if (row.file) fake.memory.addFile("C:\\BBS\\ZARPEL.CFG", *row.file);
-    TextStore store;
-    OpenFiles table(store);
-    BreakPoll breaks(fake.breaks);
-    LineWriter writer(table, fake.files, breaks);
-    FieldReader reader(table, fake.files, breaks, writer);
+    TextFileStack stack(fake);
+    FieldReader& reader = stack.reader;
     ServerConfig config;
     EXPECT_EQ(codeRaisedBy([&] { readConfig(reader, config); }), row.raises);
     EXPECT_EQ(config.bbsCall, row.bbsCall);
@@ -104,11 +103,8 @@ TEST(ReadConfig, FileInTheCurrentDirectory) {
     fake.memory.setCurrentDirectory("\\BBS");
     if (place.directory) fake.memory.addDirectory(place.path);
     else fake.memory.addFile(place.path, std::string(kUsual) + "20\r\n");
-    TextStore store;
-    OpenFiles table(store);
-    BreakPoll breaks(fake.breaks);
-    LineWriter writer(table, fake.files, breaks);
-    FieldReader reader(table, fake.files, breaks, writer);
+    TextFileStack stack(fake);
+    FieldReader& reader = stack.reader;
     ServerConfig config;
     EXPECT_EQ(codeRaisedBy([&] { readConfig(reader, config); }), place.raises);
     EXPECT_EQ(config.maxPerPart, place.raises ? 0 : 20);

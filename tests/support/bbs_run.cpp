@@ -1,6 +1,6 @@
 #include "support/bbs_run.h"
 
-#include "request/run_server.h"
+#include "run/run_server.h"
 
 namespace zarpel::testing {
 

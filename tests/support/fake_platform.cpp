@@ -54,8 +54,10 @@ int FakeBreakWatch::polls() const { return polls_; }
 
 void FakeBreakWatch::start() { started_ = true; }
 
+void FakeBreakWatch::pressAtPoll(int nth) { pressAt_ = nth; }
+
 bool FakeBreakWatch::takeNote() {
-  ++polls_;
+  if (++polls_ == pressAt_) noted_ = true;
   if (!noted_) return false;
   noted_ = false;
   ++notesTaken_;

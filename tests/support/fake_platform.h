@@ -58,6 +58,9 @@ class FakeBreakWatch : public BreakWatch {
   // Notes a break, as the signal handler would; several presses before the
   // next takeNote make one note.
   void press();
+  // Presses the break just before the nth takeNote call, counted from the
+  // start: a break between two steps that call no file service.
+  void pressAtPoll(int nth);
   bool started() const;
   bool stopped() const;
   int notesTaken() const;  // takeNote calls that found a note
@@ -73,6 +76,7 @@ class FakeBreakWatch : public BreakWatch {
   bool stopped_ = false;
   int notesTaken_ = 0;
   int polls_ = 0;
+  int pressAt_ = 0;
 };
 
 // The whole platform of a run, in memory; `files` puts the fault layer over

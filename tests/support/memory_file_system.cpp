@@ -257,6 +257,12 @@ void MemoryFileSystem::addFile(std::string dosPath, std::string bytes) {
   makeNode(keyOf(dosPath), Kind::File).data = std::move(bytes);
 }
 
+void MemoryFileSystem::replaceFile(std::string dosPath, std::string bytes) {
+  // An extracted map node keeps its address, which the open handles hold.
+  replaced_.push_back(nodes_.extract(keyOf(dosPath)));
+  addFile(std::move(dosPath), std::move(bytes));
+}
+
 void MemoryFileSystem::addCharacterDevice(std::string dosPath, std::string input) {
   makeNode(keyOf(dosPath), Kind::Device).data = std::move(input);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -57,7 +58,10 @@ class MemoryFileSystem : public FileSystem {
   // Set-up. Each makes the directories above the path as needed.
   void setCurrentDirectory(std::string dosDir);  // "\BBS"; given back as written
   void addDirectory(std::string dosPath);
-  void addFile(std::string dosPath, std::string bytes);  // replaces a file
+  void addFile(std::string dosPath, std::string bytes);  // replaces a file's bytes
+  // Another program puts a new file in place of the one at `dosPath`; the
+  // old one lives on for the handles open on it.
+  void replaceFile(std::string dosPath, std::string bytes);
   // Reads give `input` in order, as much as each read asks, then the end;
   // writes are swallowed; seek, length and truncate do nothing.
   void addCharacterDevice(std::string dosPath, std::string input);
@@ -114,6 +118,7 @@ class MemoryFileSystem : public FileSystem {
   Node& nodeAt(const std::string& dosPath);
 
   std::map<std::string, Node> nodes_;  // keyed "\", "\BBS", "\BBS\MAIL.IN"
+  std::vector<std::map<std::string, Node>::node_type> replaced_;
   std::map<FileHandle, OpenFile> handles_;
   FileHandle nextHandle_ = 5;  // after the five that DOS opens for itself
   std::string currentDir_ = "\\";

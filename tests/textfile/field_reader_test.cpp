@@ -10,6 +10,7 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
@@ -25,18 +26,7 @@ using namespace std::string_literals;
 
 constexpr const char* kInput = "C:\\BBS\\IN.TXT";
 
-// The text-file layer over a fake platform, as a run wires it.
-struct Layer {
-  explicit Layer(FakePlatform& fake, std::size_t capacity = TextStore::kCapacity)
-      : store(capacity), table(store), breaks(fake.breaks), writer(table, fake.files, breaks),
-        reader(table, fake.files, breaks, writer) {}
-
-  TextStore store;
-  OpenFiles table;
-  BreakPoll breaks;
-  LineWriter writer;
-  FieldReader reader;
-};
+using Layer = testing::TextFileStack;
 
 // Bytes as a row can show them: control bytes named, long runs counted.
 std::string shown(std::string_view bytes) {
@@ -456,16 +446,16 @@ TEST_F(FieldReaderTest, NumbersNotOpenForReading) {
   EXPECT_EQ(codeRaisedBy([&] { r.close(3); }), std::nullopt);
 }
 
-TEST_F(FieldReaderTest, CloseAllClosesTheWritersFilesToo) {
+TEST_F(FieldReaderTest, CloseAllClosesEveryFileAndWritesNoUnfinishedMessage) {
   fake.memory.addFile(kInput, "A\r\n");
   layer.reader.openInput(kInput, 1);
   layer.writer.openAppend("MAIL.IN", 2);
   layer.writer.writeText(2, "X");
   layer.writer.endLine(2);
-  layer.reader.closeAll();
+  layer.table.closeAll();
   EXPECT_EQ(fake.memory.openHandles(), 0);
   EXPECT_EQ(layer.store.used(), 0u);
-  EXPECT_EQ(fake.memory.contents("C:\\BBS\\MAIL.IN"), "X\r\n");
+  EXPECT_EQ(fake.memory.contents("C:\\BBS\\MAIL.IN"), "");
   layer.reader.openInput(kInput, 1);
   layer.writer.openAppend("MAIL.IN", 2);
 }

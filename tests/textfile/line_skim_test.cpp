@@ -3,6 +3,7 @@
 #include <random>
 
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/field_reader.h"
 #include "textfile/key_search.h"
@@ -22,11 +23,8 @@ struct Taken {
 Taken take(const std::string& table, const std::string& key, bool skim, bool wide = true) {
   FakePlatform fake;
   fake.memory.addFile("C:\\T", table);
-  TextStore store;
-  OpenFiles files(store);
-  BreakPoll breaks(fake.breaks);
-  LineWriter writer(files, fake.files, breaks);
-  FieldReader reader(files, fake.files, breaks, writer);
+  TextFileStack stack(fake);
+  FieldReader& reader = stack.reader;
   const KeyScout scout(key, wide);
   Taken taken;
   auto onMatch = [&](std::string_view value, int occurrences) { taken.fields.emplace_back(value, occurrences); };

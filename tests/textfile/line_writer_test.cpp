@@ -11,6 +11,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/field_reader.h"
 #include "textfile/open_files.h"
@@ -33,11 +34,11 @@ struct Rig {
     return codeRaisedBy([&] { writer.openAppend("mail.in", number); });
   }
   std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
-  int writes() const { return fake.files.count(FileOp::Write); }
+  int writes() const { return fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append); }
   std::vector<std::size_t> writeSizes() const {
     std::vector<std::size_t> sizes;
     for (const auto& call : fake.files.log()) {
-      if (call.op == FileOp::Write) sizes.push_back(call.size);
+      if (call.op == FileOp::Write || call.op == FileOp::Append) sizes.push_back(call.size);
     }
     return sizes;
   }
@@ -47,11 +48,10 @@ struct Rig {
   }
 
   FakePlatform fake;
-  TextStore store;
-  OpenFiles table{store};
-  BreakPoll breaks{fake.breaks};
-  LineWriter writer{table, fake.files, breaks};
-  FieldReader reader{table, fake.files, breaks, writer};
+  testing::TextFileStack stack{fake};
+  TextStore& store = stack.store;
+  LineWriter& writer = stack.writer;
+  FieldReader& reader = stack.reader;
 };
 
 // What mail.in holds after `lines` ran between an open and a close.
@@ -175,12 +175,27 @@ TEST(LineWriterAppend, ReadsAtMostTheLast128BytesToFindThePosition) {
   Rig rig;
   rig.fake.memory.addFile(kMail, std::string(1000, 'x'));
   rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, "y");
+  rig.writer.close(2);
   std::size_t read = 0;
   for (const auto& call : rig.fake.files.log()) {
     if (call.op == FileOp::Read) read += call.done;
   }
   EXPECT_EQ(read, 128u);
-  EXPECT_EQ(rig.writes(), 0);
+  EXPECT_EQ(rig.fake.files.count(FileOp::Append), 1) << "no end mark: written at the end as it is then";
+  EXPECT_EQ(rig.mail(), std::string(1000, 'x') + "y");
+}
+
+// What another program appended after the open stays, before the message.
+TEST(LineWriterAppend, WritesAtTheEndOfTheFileAsItIsAtTheClose) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD\r\n");
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, "ours");
+  rig.writer.endLine(2);
+  rig.fake.memory.addFile(kMail, "OLD\r\nTHEIRS\r\n");
+  rig.writer.close(2);
+  EXPECT_EQ(rig.mail(), "OLD\r\nTHEIRS\r\nours\r\n");
 }
 
 // The host keeps the created file's name as the server spells it.
@@ -197,10 +212,8 @@ TEST(LineWriterAppend, CreatesAMissingFileSpelledAsWritten) {
   SpellingProbe probe;
   probe.setCurrentDirectory("\\bbs");
   zarpel::testing::FakeBreakWatch watch;
-  TextStore store;
-  OpenFiles table(store);
-  BreakPoll breaks(watch);
-  LineWriter writer(table, probe, breaks);
+  zarpel::testing::TextFileStack stack(probe, watch);
+  LineWriter& writer = stack.writer;
   writer.openAppend("mail.in", 2);
   writer.close(2);
   EXPECT_EQ(probe.created, std::vector<std::string>{"C:\\bbs\\mail.in"});
@@ -289,18 +302,6 @@ TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
        Code::PermissionDenied, "OLD\x1A"},
       {"drive not ready", "mail.in", 2, existing(failOpen(1, DosFault::DriveNotReady)),
        Code::DiskNotReady, "OLD\x1A"},
-      {"length refused", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failCall(FileOp::Length, 1, DosFault::Refused); }),
-       Code::PathFileAccessError, "OLD\x1A"},
-      {"tail read refused", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::Refused); }),
-       Code::PathFileAccessError, "OLD\x1A"},
-      {"tail read locked", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::LockViolation); }),
-       Code::PermissionDenied, "OLD\x1A"},
-      {"tail read fails on the medium", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failCall(FileOp::Read, 1, DosFault::GeneralFailure); }),
-       Code::DeviceIoError, "OLD\x1A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,13 +343,11 @@ TEST(LineWriterOpen, AWriteProtectedMediumResetsTheDisks) {
 }
 
 TEST(LineWriterOpen, NoRoomInTheStoreForTheBufferRaises7) {
-  Rig rig;
-  TextStore small(512);
-  OpenFiles table(small);
-  LineWriter writer(table, rig.fake.files, rig.breaks);
-  EXPECT_EQ(codeRaisedBy([&] { writer.openAppend("mail.in", 2); }), Code::OutOfMemory);
-  EXPECT_EQ(rig.fake.files.calls(), 0);
-  EXPECT_EQ(small.used(), 0u);
+  FakePlatform fake;
+  zarpel::testing::TextFileStack small(fake, 512);
+  EXPECT_EQ(codeRaisedBy([&] { small.writer.openAppend("mail.in", 2); }), Code::OutOfMemory);
+  EXPECT_EQ(fake.files.calls(), 0);
+  EXPECT_EQ(small.store.used(), 0u);
 }
 
 TEST(LineWriterOpen, ANumberOrPathAlreadyOpenRaises55AndLeavesTheOpenFileAlone) {
@@ -405,62 +404,112 @@ TEST(LineWriterWrite, NeedsANumberOpenForAppending) {
   EXPECT_EQ(rig.reader.readField(1), "route");
 }
 
-TEST(LineWriterBuffer, APartOfAFewHundredBytesCostsOneWriteAtClose) {
-  Rig rig;
-  rig.writer.openAppend("mail.in", 2);
-  std::string expected;
-  for (int line = 0; line < 20; ++line) {
-    rig.writer.writeText(2, "QQ3XYZ.BA.ARG.SOAM");
-    rig.writer.writeInteger(2, static_cast<std::int16_t>(line));
-    rig.writer.endLine(2);
-    expected += "QQ3XYZ.BA.ARG.SOAM " + std::to_string(line) + " \r\n";
+TEST(LineWriterMessage, GoesToTheFileInOneWriteAtTheClose) {
+  for (const int lines : {20, 300}) {
+    SCOPED_TRACE(lines);
+    Rig rig;
+    rig.writer.openAppend("mail.in", 2);
+    std::string expected;
+    for (int line = 0; line < lines; ++line) {
+      rig.writer.writeText(2, "QQ3XYZ.BA.ARG.SOAM");
+      rig.writer.writeInteger(2, static_cast<std::int16_t>(line));
+      rig.writer.endLine(2);
+      expected += "QQ3XYZ.BA.ARG.SOAM " + std::to_string(line) + " \r\n";
+    }
+    EXPECT_EQ(rig.writes(), 0);
+    rig.writer.close(2);
+    EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{expected.size()});
+    EXPECT_EQ(rig.mail(), expected);
   }
-  ASSERT_LE(expected.size(), 512u);
-  EXPECT_EQ(rig.writes(), 0);
-  rig.writer.close(2);
-  EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{expected.size()});
-  EXPECT_EQ(rig.mail(), expected);
 }
 
-TEST(LineWriterBuffer, The513thByteHandsOverTheFirst512) {
-  Rig rig;
-  rig.writer.openAppend("mail.in", 2);
-  rig.writer.writeText(2, std::string(510, 'a'));
-  rig.writer.endLine(2);
-  EXPECT_EQ(rig.writes(), 0) << "a full buffer waits for the next byte";
-  rig.writer.writeText(2, "b");
-  EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{512});
-  EXPECT_EQ(rig.mail(), std::string(510, 'a') + "\r\n");
-  rig.writer.writeText(2, std::string(1100, 'c'));
-  EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 512, 512}));
-  rig.writer.close(2);
-  EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 512, 512, 77}));
-  EXPECT_EQ(rig.mail(), std::string(510, 'a') + "\r\nb" + std::string(1100, 'c'));
-}
-
-TEST(LineWriterFailure, AShortWriteRaises61AndFreesTheNumber) {
+// The BBS reads a line in pieces of 79 bytes and takes a piece that begins
+// with '/' as a command: "/EX" would end the message there.
+TEST(LineWriterMessage, NoLinePieceBeginsWithASlashButACommand) {
+  const std::string b78(78, 'b');
+  const std::string b79(79, 'b');
   struct Case {
     const char* name;
-    std::size_t bytes;  // written before the close
-    std::size_t takes;  // of the first hand-over
-    std::string kept;
+    std::function<void(LineWriter&)> lines;
+    std::string expected;
   };
-  for (const Case& c : {Case{"during the lines", 600, 100, std::string(100, 'x')},
-                       Case{"at the close", 300, 0, ""}}) {
+  const std::vector<Case> cases = {
+      {"a route beginning with '/'", [](LineWriter& w) { w.writeText(2, "/EXQQ7.ARG"); }, " /EXQQ7.ARG"},
+      {"'/ex' in any case", [](LineWriter& w) { w.writeText(2, "/ex"); }, " /ex"},
+      {"a '/' later in the line", [](LineWriter& w) { w.writeText(2, "QQ7/EX"); }, "QQ7/EX"},
+      {"a '/' at byte 79", [&](LineWriter& w) { w.writeText(2, b79 + "/EXIT"); }, b79 + " /EXIT"},
+      {"a '/' at byte 78 stays", [&](LineWriter& w) { w.writeText(2, b78 + "/EX"); }, b78 + "/EX"},
+      {"a '/' at byte 158", [&](LineWriter& w) { w.writeText(2, b79 + b79 + "/AB"); }, b79 + b79 + " /AB"},
+      {"items count together",
+       [&](LineWriter& w) {
+         w.writeText(2, b78);
+         w.writeInteger(2, 1);
+         w.writeText(2, "/X");
+       },
+       b78 + " 1 /X"},
+      {"the blank put in moves a later piece",
+       [&](LineWriter& w) { w.writeText(2, "/" + std::string(77, 'b') + "/EX"); },
+       " /" + std::string(77, 'b') + " /EX"},
+      {"a line end starts again", [](LineWriter& w) {
+         w.writeText(2, "a");
+         w.endLine(2);
+         w.writeText(2, "/EX");
+       },
+       "a\r\n /EX"},
+      {"a CR written as a blank is no line end", [](LineWriter& w) { w.writeText(2, "a\r/EX"); }, "a /EX"},
+      {"the command itself", [](LineWriter& w) {
+         w.writeCommand(2, "/EX");
+         w.endLine(2);
+       },
+       "/EX\r\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(c.lines), c.expected);
+  }
+}
+
+// The last part and the trailer are one message: the first close keeps it.
+TEST(LineWriterMessage, AMessageClosedUnfinishedGoesOnAtTheNextOpen) {
+  Rig rig;
+  rig.fake.memory.addFile(kMail, "OLD\r\n");
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, std::string(70, 'p'));
+  rig.writer.closeUnfinished(2);
+  EXPECT_EQ(rig.mail(), "OLD\r\n");
+  EXPECT_TRUE(rig.isFree(2));
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, "/t");  // the line goes on: byte 70 is no piece start
+  rig.writer.endLine(2);
+  rig.writer.close(2);
+  EXPECT_EQ(rig.mail(), "OLD\r\n" + std::string(70, 'p') + "/t\r\n");
+  EXPECT_EQ(rig.writeSizes(), std::vector<std::size_t>{74});
+
+  // Never ended, it is never written.
+  rig.writer.openAppend("mail.in", 2);
+  rig.writer.writeText(2, "lost");
+  rig.writer.closeUnfinished(2);
+  rig.stack.table.closeAll();
+  EXPECT_EQ(rig.mail(), "OLD\r\n" + std::string(70, 'p') + "/t\r\n");
+}
+
+TEST(LineWriterFailure, AShortWriteRaises61AndItsBytesAreTakenOutAgain) {
+  for (std::size_t takes : {std::size_t{0}, std::size_t{100}}) {
+    SCOPED_TRACE(takes);
     Rig rig;
-    rig.fake.files.shortWrite(1, c.takes);
+    rig.fake.files.shortAppend(1, takes);
     rig.writer.openAppend("mail.in", 2);
-    const auto code = codeRaisedBy([&] {
-      rig.writer.writeText(2, std::string(c.bytes, 'x'));
-      rig.writer.close(2);
-    });
-    EXPECT_EQ(code, Code::DiskFull);
+    rig.writer.writeText(2, std::string(600, 'x'));
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
     EXPECT_EQ(rig.writes(), 1);
     EXPECT_TRUE(rig.isFree(2));
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     EXPECT_EQ(rig.store.used(), 0u);
-    EXPECT_EQ(rig.mail(), c.kept);
+    EXPECT_EQ(rig.mail(), std::string(takes, 'x'));
+    EXPECT_EQ(rig.stack.journal.pending(), takes > 0);
+    rig.stack.journal.takeOut();
+    EXPECT_EQ(rig.mail(), "");
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     EXPECT_EQ(rig.openMail(2), std::nullopt) << "the number can be opened again";
   }
 }
@@ -474,81 +523,56 @@ TEST(LineWriterFailure, AFullMediumRaises61) {
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
   EXPECT_EQ(rig.mail(), "OLD0123456");
   EXPECT_TRUE(rig.isFree(2));
+  rig.stack.journal.takeOut();
+  EXPECT_EQ(rig.mail(), "OLD\x1A");
 }
 
-TEST(LineWriterFailure, ARefusedHandOverDropsItsBytesAndKeepsTheFileOpen) {
-  struct Case {
-    DosFault fault;
-    Code expected;
-    bool device = false;
-  };
-  for (const Case& c : {Case{DosFault::Refused, Code::PathFileAccessError},
-                       Case{DosFault::AccessDenied, Code::PathFileAccessError},
-                       Case{DosFault::SharingViolation, Code::PermissionDenied},
-                       Case{DosFault::LockViolation, Code::PermissionDenied},
-                       Case{DosFault::WriteProtected, Code::PermissionDenied},
-                       Case{DosFault::DriveNotReady, Code::DiskNotReady},
-                       Case{DosFault::GeneralFailure, Code::DeviceIoError},
-                       Case{DosFault::Refused, Code::DeviceIoError, true}}) {
-    SCOPED_TRACE(static_cast<int>(c.fault));
-    SCOPED_TRACE(c.device ? "character device" : "disk file");
-    Rig rig;
-    std::string name = "mail.in";
-    if (c.device) {
-      name = "TTY";
-      rig.fake.memory.addCharacterDevice("C:\\BBS\\TTY", "");
-    }
-    rig.fake.files.failCall(FileOp::Write, 1, c.fault);
-    rig.writer.openAppend(name, 2);
-    rig.writer.writeText(2, std::string(512, 'x'));
-    EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(2, "y"); }), c.expected);
-    rig.writer.writeText(2, "TAIL");
-    rig.writer.close(2);
-    EXPECT_EQ(rig.writeSizes(), (std::vector<std::size_t>{512, 4}));
-    if (!c.device) {
-      EXPECT_EQ(rig.mail(), "TAIL");
-    }
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
-  }
-}
-
-TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFree) {
+// Writing happens at the close: whatever fails there, nothing of the message
+// stays, and the file is closed and its number free.
+TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
   struct Case {
     const char* name;
     FileOp op;
     DosFault fault;
     Code expected;
     std::string after;
+    bool device = false;
   };
   for (const Case& c :
        {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLDline"},
         Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLDline"},
-        Case{"last write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"last write locked", FileOp::Write, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"}}) {
+        Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"write locked", FileOp::Write, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
+        Case{"write-protected", FileOp::Write, DosFault::WriteProtected, Code::PermissionDenied, "OLD\x1A"},
+        Case{"drive not ready", FileOp::Write, DosFault::DriveNotReady, Code::DiskNotReady, "OLD\x1A"},
+        Case{"medium fails", FileOp::Write, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
+        Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
+        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError,
+             "OLD\x1A"},
+        Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "", true}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.fake.memory.addFile(kMail, "OLD\x1A");
-    rig.writer.openAppend("mail.in", 2);
+    std::string name = "mail.in";
+    if (c.device) {
+      name = "TTY";
+      rig.fake.memory.addCharacterDevice("C:\\BBS\\TTY", "");
+    }
+    rig.writer.openAppend(name, 2);
     rig.writer.writeText(2, "line");
     rig.fake.files.failCall(c.op, 1, c.fault);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), c.expected);
     EXPECT_TRUE(rig.isFree(2));
     EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     EXPECT_EQ(rig.store.used(), 0u);
-    EXPECT_EQ(rig.mail(), c.after);
+    EXPECT_FALSE(rig.stack.journal.pending());
+    if (!c.device) {
+      EXPECT_EQ(rig.mail(), c.after);
+    }
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
   }
-}
-
-TEST(LineWriterAppend, AppendFileTellsWhereTheAppendBegan) {
-  Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1Axy");
-  rig.writer.openAppend("mail.in", 2);
-  const AppendOrigin& origin = rig.writer.appendFile(2).append.origin;
-  EXPECT_EQ(origin.formerLength, 6);
-  EXPECT_EQ(origin.position, 3);
-  EXPECT_EQ(origin.formerTail, "\x1Axy");
-  EXPECT_EQ(rig.writer.appendFile(2).name.path, kMail);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
@@ -27,25 +28,22 @@ constexpr char kMail[] = "C:\\BBS\\MAIL.IN";
 struct Rig {
   Rig() { fake.memory.setCurrentDirectory("\\BBS"); }
 
-  // Opens mail.in as number 2 and begins a message there.
-  void begin() {
+  // A message that the medium takes only `takes` bytes of: 61, and the
+  // journal holds what went in.
+  void cutShort(const std::string& text, std::size_t takes) {
+    // Appended, or written over an end mark.
+    fake.files.shortAppend(fake.files.count(FileOp::Append) + 1, takes);
+    fake.files.shortWrite(fake.files.count(FileOp::Write) + 1, takes);
     writer.openAppend("mail.in", 2);
-    journal.begin(writer.appendFile(2));
-  }
-  // A message written to its end and closed, left pending.
-  void message(const std::string& text) {
-    begin();
     writer.writeText(2, text);
-    writer.close(2);
+    EXPECT_EQ(codeRaisedBy([&] { writer.close(2); }), Code::DiskFull);
   }
   std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
 
   FakePlatform fake;
-  TextStore store;
-  OpenFiles table{store};
-  BreakPoll breaks{fake.breaks};
-  LineWriter writer{table, fake.files, breaks};
-  MessageJournal journal{fake.files};
+  testing::TextFileStack stack{fake};
+  LineWriter& writer = stack.writer;
+  MessageJournal& journal = stack.journal;
 };
 
 TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
@@ -65,12 +63,12 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
       {"an end mark far back", far, far},
   };
   for (const Case& c : cases) {
-    for (std::size_t length : {std::size_t{1}, std::size_t{2000}}) {
+    for (std::size_t takes : {std::size_t{1}, std::size_t{5}, std::size_t{1999}}) {
       SCOPED_TRACE(c.name);
-      SCOPED_TRACE(length);
+      SCOPED_TRACE(takes);
       Rig rig;
       if (c.former) rig.fake.memory.addFile(kMail, *c.former);
-      rig.message(std::string(length, 'm'));
+      rig.cutShort(std::string(2000, 'm'), takes);
       ASSERT_NE(rig.mail(), c.after);
       EXPECT_TRUE(rig.journal.pending());
       EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
@@ -81,75 +79,35 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
   }
 }
 
-TEST(MessageJournal, AnEndedMessageStays) {
+TEST(MessageJournal, NothingWrittenLeavesNothingToTakeOut) {
   Rig rig;
   rig.fake.memory.addFile(kMail, "OLD\x1A");
-  rig.message("one");
-  rig.journal.end();
+  rig.cutShort("message", 0);
   EXPECT_FALSE(rig.journal.pending());
-  const int calls = rig.fake.files.calls();
-  rig.journal.takeOut();
-  EXPECT_EQ(rig.fake.files.calls(), calls);
-  EXPECT_EQ(rig.mail(), "OLDone");
+  EXPECT_EQ(rig.mail(), "OLD\x1A");
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
-TEST(MessageJournal, OnlyTheUnfinishedMessageGoesAndOnlyOnce) {
-  Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1A");
-  rig.message("one");
-  rig.journal.end();
-  rig.message("two");
-  rig.journal.takeOut();
-  EXPECT_EQ(rig.mail(), "OLDone");
-  const int calls = rig.fake.files.calls();
-  rig.journal.takeOut();
-  EXPECT_EQ(rig.fake.files.calls(), calls);
-}
-
-TEST(MessageJournal, AMessageAlreadyBegunGoesOn) {
-  // The final part and the trailer are one message.
-  for (bool ended : {false, true}) {
-    SCOPED_TRACE(ended ? "trailer written" : "trailer cut short");
+// Another program's bytes are never touched: what follows the cut message,
+// or a file put in place of the one it went to, stays as it is.
+TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
+  {
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\x1A");
-    rig.message("part");
-    rig.begin();
-    rig.writer.writeText(2, "trailer");
-    rig.writer.close(2);
-    if (ended) rig.journal.end();
+    rig.fake.memory.addFile(kMail, "OLD\r\n");
+    rig.cutShort("message", 3);
+    rig.fake.memory.addFile(kMail, rig.mail() + "OTHER\r\n");  // appended since, in place
     rig.journal.takeOut();
-    EXPECT_EQ(rig.mail(), ended ? "OLDparttrailer" : "OLD\x1A");
+    EXPECT_EQ(rig.mail(), "OLD\r\nmesOTHER\r\n");
   }
-}
-
-TEST(MessageJournal, TakesOutAMessageCutShortByAFailure) {
-  struct Case {
-    const char* name;
-    std::function<void(FakePlatform&)> fault;
-    Code expected;
-  };
-  const std::vector<Case> cases = {
-      {"short write", [](FakePlatform& f) { f.files.shortWrite(2, 100); }, Code::DiskFull},
-      {"refused write", [](FakePlatform& f) { f.files.failCall(FileOp::Write, 2, DosFault::Refused); },
-       Code::PathFileAccessError},
-      {"refused close", [](FakePlatform& f) { f.files.failCall(FileOp::Close, 1, DosFault::Refused); },
-       Code::PathFileAccessError},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  {
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\r\n\x1A");
-    c.fault(rig.fake);
-    const auto code = codeRaisedBy([&] {
-      rig.begin();
-      rig.writer.writeText(2, std::string(1200, 'm'));
-      rig.writer.close(2);
-    });
-    EXPECT_EQ(code, c.expected);
-    rig.writer.close(2);  // what the end of a run does with a file still open
-    ASSERT_TRUE(rig.journal.pending());
+    rig.fake.memory.addFile(kMail, "OLD\r\n");
+    rig.cutShort("message", 3);
+    rig.fake.memory.replaceFile(kMail, "NEW\r\n");
     rig.journal.takeOut();
-    EXPECT_EQ(rig.mail(), "OLD\r\n\x1A");
+    EXPECT_EQ(rig.mail(), "NEW\r\n");
+    EXPECT_FALSE(rig.journal.pending());
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   }
 }
 
@@ -157,23 +115,13 @@ TEST(MessageJournal, AFormerTailThatCannotBeWrittenBackIsReported) {
   // Overwriting can need room too, on a host that copies a block on write.
   Rig rig;
   rig.fake.memory.addFile(kMail, "OLD\x1A" "abc");
-  rig.message("message");
-  rig.fake.files.reset();
-  rig.fake.files.shortWrite(1, 2);
+  rig.cutShort("message", 5);
+  rig.fake.files.shortWrite(rig.fake.files.count(FileOp::Write) + 1, 2);
   EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), Code::DiskFull);
-  EXPECT_EQ(rig.mail().size(), 7u) << "the length is given back all the same";
-  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   EXPECT_TRUE(rig.journal.pending());
   rig.journal.takeOut();
   EXPECT_EQ(rig.mail(), "OLD\x1A" "abc");
-}
-
-TEST(MessageJournal, AFileGoneMeanwhileIsPassedOver) {
-  Rig rig;
-  rig.message("m");
-  rig.fake.files.failCall(FileOp::Open, 3, DosFault::FileNotFound);
-  EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
-  EXPECT_FALSE(rig.journal.pending());
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
 // The end of a run goes on closing after a failure and tries once more.
@@ -183,26 +131,35 @@ TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
     FileOp op;
     DosFault fault;
     Code expected;
+    bool retried;  // a refused close comes once the bytes are out
   };
-  for (const Case& c : {Case{"open refused", FileOp::Open, DosFault::AccessDenied, Code::PathFileAccessError},
-                       Case{"open in conflict", FileOp::Open, DosFault::SharingViolation, Code::PermissionDenied},
-                       Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError},
-                       Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError},
-                       Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError},
-                       Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady}}) {
+  for (const Case& c : {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
+                       Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
+                       Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, true},
+                       Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
+                       Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
+                       Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.fake.memory.addFile(kMail, "OLD\x1A");
-    rig.message("m");
-    rig.fake.files.reset();
-    rig.fake.files.failCall(c.op, 1, c.fault);
+    rig.cutShort("message", 3);
+    rig.fake.files.failCall(c.op, rig.fake.files.count(c.op) + 1, c.fault);
     EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), c.expected);
-    EXPECT_TRUE(rig.journal.pending());
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+    EXPECT_EQ(rig.journal.pending(), c.retried);
     EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
     EXPECT_FALSE(rig.journal.pending());
     EXPECT_EQ(rig.mail(), "OLD\x1A");
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   }
+}
+
+TEST(MessageJournal, AbandonClosesTheHandleAndLeavesTheBytes) {
+  Rig rig;
+  rig.cutShort("message", 3);
+  rig.journal.abandon();
+  EXPECT_FALSE(rig.journal.pending());
+  EXPECT_EQ(rig.mail(), "mes");
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "request/run_server.h"
+#include "run/run_server.h"
 
 #include "failure/break_poll.h"
-#include "failure/error_trap.h"
+#include "run/error_trap.h"
 #include "reply/reply_writer.h"
 #include "reply/route_scanner.h"
 #include "request/invocation.h"
@@ -21,33 +21,33 @@ namespace {
 struct Run {
   explicit Run(Platform& p)
       : platform(p),
-        table(store),
+        table(store, p.files),
         breaks(p.breakWatch),
-        writer(table, p.files, breaks),
-        reader(table, p.files, breaks, writer),
         journal(p.files),
-        replies(writer, p.clock, journal),
-        trap(TrapServices{p.console, p.breakWatch, breaks, reader, writer, journal}) {}
+        writer(table, p.files, breaks, journal),
+        reader(table, p.files, breaks),
+        replies(writer, p.clock),
+        trap(TrapServices{p.console, p.breakWatch, breaks, table, journal, replies}) {}
 
   Platform& platform;
   TextStore store;
   OpenFiles table;
   BreakPoll breaks;
+  MessageJournal journal;
   LineWriter writer;
   FieldReader reader;
-  MessageJournal journal;
   ReplyWriter replies;
   ErrorTrap trap;
   ServerConfig config;
 };
 
 void serve(Run& run) {
-  const std::string requestPath = checkInvocation(run.platform.commandText, run.platform.console);
-  if (requestPath.empty()) return;
+  const std::optional<std::string> requestPath = checkInvocation(run.platform.commandText, run.platform.console);
+  if (!requestPath) return;
   readConfig(run.reader, run.config);
   RouteRequest request;
   {
-    const auto [field1, field2] = readRequest(run.reader, requestPath);
+    const auto [field1, field2] = readRequest(run.reader, *requestPath);
     request = parseRequest(run.store, field1, field2, run.config.bbsCall);
   }
   RouteScanner scanner(run.reader, run.replies, run.store);
@@ -60,7 +60,6 @@ void serve(Run& run) {
 int runServer(Platform& platform) {
   Run run(platform);
   platform.breakWatch.start();
-  run.trap.arm();
   return run.trap.run([&run] { serve(run); }, run.config.bbsCall);
 }
 
