@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +172,37 @@ TEST(ReadRequest, FirstThreeFields) {
       EXPECT_EQ(codeRaisedBy([&] { reader.atEnd(1); }), Code::BadFileNameOrNumber);
     }
   }
+}
+
+// The example request is what the README tells sysops to try by hand, so it
+// must stay a file the intake reads as the BBS's own.
+TEST(ReadRequest, TheExampleRequestFile) {
+  std::ifstream in(ZARPEL_SOURCE_DIR "/examples/request.in", std::ios::binary);
+  ASSERT_TRUE(in) << "examples/request.in cannot be read";
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The shape the BBS writes: LF after its own two lines, the user's text
+  // with CR LF, then LF and /EX.
+  ASSERT_EQ(bytes, "SP ZARPEL < QQ4ABC\nARG @ QQ1BBS\nHola, que rutas conocen?\r\n\n/EX\n");
+
+  FakePlatform fake;
+  fake.memory.setCurrentDirectory("\\BBS");
+  fake.memory.addFile("C:\\BBS\\L_SERV01.IN", bytes);
+  TextStore store;
+  OpenFiles table(store);
+  BreakPoll breaks(fake.breaks);
+  LineWriter writer(table, fake.files, breaks);
+  FieldReader reader(table, fake.files, breaks, writer);
+  const Text bbsCall(store, "QQ2BBS");
+  RouteRequest request;
+  const auto run = [&] {
+    const auto [field1, field2] = readRequest(reader, "C:\\BBS\\l_serv01.in");
+    request = parseRequest(store, field1, field2, bbsCall);
+  };
+  ASSERT_EQ(codeRaisedBy(run), std::nullopt);
+  EXPECT_EQ(request.sender, "QQ4ABC");
+  EXPECT_EQ(request.routeKey, "ARG");
+  EXPECT_EQ(request.replyBbs, "QQ1BBS");
+  EXPECT_EQ(fake.memory.openHandles(), 0);
 }
 
 }  // namespace
