@@ -181,13 +181,14 @@ Ending readMessage(const std::vector<Piece>& pieces, std::size_t start, CheckedM
   if (at < pieces.size()) {
     const Piece& title = pieces[at];
     if (!pieces[start].endsFileLine) {
-      message.notes.push_back("the address line runs past " + std::to_string(kImportPieceBytes) +
-                              " bytes: the BBS takes its end, " + quoted(title.text) + ", as the title");
+      message.notes.push_back("the address line does not end within " + std::to_string(kImportPieceBytes) +
+                              " bytes (CRs counted): the BBS takes what follows, " + quoted(title.text) +
+                              ", as the title");
     }
     if (!title.endsFileLine) {
-      message.notes.push_back("line " + std::to_string(title.line) + ", the title, runs past byte " +
-                              std::to_string(title.offset + kImportPieceBytes) +
-                              ": the BBS takes the rest as the first line of the text");
+      message.notes.push_back("the title does not end within " + std::to_string(kImportPieceBytes) +
+                              " bytes (CRs counted): the BBS takes the rest of line " + std::to_string(title.line) +
+                              " as the first line of the text");
     }
     noteCtrlZ(title, message);
     message.title = trimmedRight(title.text);
@@ -212,9 +213,9 @@ Ending readMessage(const std::vector<Piece>& pieces, std::size_t start, CheckedM
       if (endsIt) {
         ending.whole = piece.offset == 0 && piece.endsFileLine && piece.text.size() == 3;
       } else {
-        addReason(message.discardReason, "line " + std::to_string(piece.line) + " has " + quoted(piece.text) +
-                                             (piece.offset == 0 ? " at its start" : " at byte " + std::to_string(piece.offset)) +
-                                             ", and '/AB' aborts the message");
+        const std::string where = piece.offset == 0 ? "at its start" : "at byte " + std::to_string(piece.offset);
+        addReason(message.discardReason, "line " + std::to_string(piece.line) + " has " + quoted(piece.text) + " " +
+                                             where + ", and '/AB' aborts the message");
       }
       message.endByte = piece.offset;
       break;
@@ -291,9 +292,11 @@ void judge(CheckedMessage& message, const Ending& ending, std::size_t firstText,
   } else {
     message.lostFrom = firstText;
     message.lostTo = lastText;
-    message.cutReason = std::string(firstText == lastText ? "line " : "lines ") + std::to_string(firstText) +
-                        (firstText == lastText ? " follows" : ".." + std::to_string(lastText) + " follow") + " the '/EX' of line " +
-                        std::to_string(endLine) + " before any address line, and the BBS passes over them";
+    const bool one = firstText == lastText;
+    message.cutReason = (one ? "line " + std::to_string(firstText) + " follows"
+                             : "lines " + std::to_string(firstText) + ".." + std::to_string(lastText) + " follow") +
+                        " the '/EX' of line " + std::to_string(endLine) +
+                        " before any address line, and the BBS passes over " + (one ? "it" : "them");
   }
 }
 

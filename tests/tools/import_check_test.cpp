@@ -37,7 +37,13 @@ const char* verdictName(Verdict verdict) {
 std::string visible(const std::string& bytes) {
   std::string out;
   for (char c : bytes) {
-    out += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>\n") : c == '\x1a' ? std::string("<1A>") : std::string(1, c);
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\x1a') {
+      out += "<1A>";
+    } else {
+      out += c == '\n' ? "<LF>\n" : std::string(1, c);
+    }
   }
   return out;
 }
@@ -155,6 +161,8 @@ TEST(ImportCheck, PiecesAreCleanedBeforeTheyAreTested) {
       {"a long address line spills into the title",
        "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte 1  \r\nZarPel ruteo\r\n/EX\r\n",
        Verdict::StoredWhole, "Parte 1", {"ZarPel ruteo"}, 2, 0},
+      {"78 bytes and CR fill the address line's piece: its LF is the title",
+       "SP QQ4ABC @ " + std::string(66, 'B') + "\r\nt\r\n/EX\r\n", Verdict::StoredWhole, "", {"t"}, 2, 0},
       {"a long title line spills into the text", address + std::string(79, 't') + "rest\r\n/EX\r\n",
        Verdict::StoredWhole, std::string(60, 't'), {"rest"}, 2, 0},
       {"the title is not tested for /EX", address + "/EX\r\nab\r\n/EX\r\n", Verdict::StoredWhole, "/EX", {"ab"},
@@ -244,7 +252,7 @@ TEST(ImportCheck, LongLinesAreNoted) {
   const std::string address = "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte";
   message = checkMessage(crlf({address, "ZarPel ruteo", "/EX"}));
   ASSERT_FALSE(message.notes.empty());
-  EXPECT_NE(message.notes[0].find("its end, 'Parte', as the title"), std::string::npos) << message.notes[0];
+  EXPECT_NE(message.notes[0].find("what follows, 'Parte', as the title"), std::string::npos) << message.notes[0];
 
   message = checkMessage(crlf({"SP QQ4ABC", "t", "ab\x1a" "cd", "/EX"}));
   ASSERT_EQ(message.notes.size(), 1u);
