@@ -7,35 +7,62 @@ namespace zarpel {
 
 namespace {
 
-// What one read of the BBS returns: at most 79 bytes, up to and including a
-// line feed. A line of more than 77 characters and its CR LF takes two reads,
-// and each read is a line to the BBS.
-constexpr std::size_t kPieceBytes = 79;
+constexpr char kCtrlZ = '\x1a';
 
+// One read of the BBS, and what the BBS makes of it before it looks at it.
 struct Piece {
-  std::string_view text;  // without its CR LF or LF
-  std::size_t line;       // the line of the file it comes from, from 1
+  std::string text;           // CRs removed, cut at its first Ctrl-Z, without its LF
+  std::string dropped;        // what the Ctrl-Z cut took, CRs removed
+  bool cutByCtrlZ = false;
+  bool endsLine = false;      // a LF is left at its end: the line is complete
+  bool endsFileLine = false;  // it ended at a LF of the file (or at the file's end)
+  std::size_t line = 0;       // the line of the file it comes from, from 1
+  std::size_t offset = 0;     // where in that line it starts
 };
+
+std::vector<Piece> piecesOf(std::string_view bytes) {
+  std::vector<Piece> pieces;
+  std::size_t line = 1;
+  std::size_t offset = 0;
+  while (!bytes.empty()) {
+    std::size_t length = bytes.find('\n');
+    length = length == std::string_view::npos ? bytes.size() : length + 1;
+    length = std::min(length, kImportPieceBytes);
+    const std::string_view raw = bytes.substr(0, length);
+    bytes.remove_prefix(length);
+
+    Piece piece;
+    piece.line = line;
+    piece.offset = offset;
+    piece.endsFileLine = raw.back() == '\n' || bytes.empty();
+    for (char c : raw) {
+      if (c != '\r') piece.text += c;
+    }
+    if (const std::size_t z = piece.text.find(kCtrlZ); z != std::string::npos) {
+      piece.cutByCtrlZ = true;
+      piece.dropped = piece.text.substr(z + 1);
+      piece.text.resize(z);
+    }
+    if (!piece.text.empty() && piece.text.back() == '\n') {
+      piece.endsLine = true;
+      piece.text.pop_back();
+    }
+    if (!piece.dropped.empty() && piece.dropped.back() == '\n') piece.dropped.pop_back();
+    pieces.push_back(std::move(piece));
+    if (raw.back() == '\n') {
+      ++line;
+      offset = 0;
+    } else {
+      offset += length;
+    }
+  }
+  return pieces;
+}
 
 std::string_view withoutLineEnd(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   return text;
-}
-
-std::vector<Piece> piecesOf(std::string_view bytes) {
-  std::vector<Piece> pieces;
-  std::size_t line = 1;
-  while (!bytes.empty()) {
-    std::size_t length = bytes.find('\n');
-    length = length == std::string_view::npos ? bytes.size() : length + 1;
-    if (length > kPieceBytes) length = kPieceBytes;
-    const std::string_view piece = bytes.substr(0, length);
-    pieces.push_back(Piece{withoutLineEnd(piece), line});
-    if (piece.back() == '\n') ++line;
-    bytes.remove_prefix(length);
-  }
-  return pieces;
 }
 
 std::vector<std::string> linesOf(std::string_view bytes) {
@@ -59,9 +86,9 @@ bool startsWithCommand(std::string_view text, std::string_view command) {
   return true;
 }
 
-bool looksLikeAddress(std::string_view text) {
-  return !text.empty() && upper(text.front()) == 'S';
-}
+// Between messages the BBS takes any piece beginning with 'S' for an address
+// line; whether it is a good one is judged when the message is read.
+bool looksLikeAddress(const Piece& piece) { return !piece.text.empty() && upper(piece.text.front()) == 'S'; }
 
 std::string_view trimmedRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -81,127 +108,196 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
   return words;
 }
 
-bool isAddressMark(std::string_view word) {
-  return word == "@" || word == "<" || word.front() == '$';
+bool isAddressMark(std::string_view word) { return word == "@" || word == "<" || word.front() == '$'; }
+
+std::string quoted(std::string_view text, std::size_t most = 30) {
+  if (text.size() <= most) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, most)) + "...'";
 }
 
-class Verdict {
- public:
-  explicit Verdict(CheckedMessage& message) : message_(message) {}
-  void discard(std::string reason) {
-    if (!message_.discardReason.empty()) message_.discardReason += "; ";
-    message_.discardReason += reason;
-  }
-  void note(std::string text) { message_.notes.push_back(std::move(text)); }
+void addReason(std::string& reasons, const std::string& reason) {
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
+}
 
- private:
-  CheckedMessage& message_;
-};
-
-void checkAddress(std::string_view text, CheckedMessage& message, Verdict& verdict) {
+// Fills in the address of `message` from `text`; returns why the BBS would
+// refuse the line, or the empty text.
+std::string readAddress(std::string_view text, CheckedMessage& message) {
   const std::vector<std::string_view> words = wordsOf(text);
   if (words.empty() || words[0].size() != 2 || upper(words[0][0]) != 'S' ||
       std::string_view("PBT").find(upper(words[0][1])) == std::string_view::npos) {
-    verdict.discard("the address line begins with '" +
-                    std::string(words.empty() ? std::string_view() : words[0]) +
-                    "', not SP, SB or ST");
-    return;
+    return "the address line begins with '" + std::string(words.empty() ? std::string_view() : words[0]) +
+           "', not SP, SB or ST";
   }
+  std::string problems;
   message.type = upper(words[0][1]);
   std::size_t next = 1;
   if (next < words.size() && !isAddressMark(words[next])) message.to = words[next++];
   if (message.to.empty()) {
-    verdict.discard("the address line names no addressee (an empty callsign)");
+    addReason(problems, "the address line names no addressee (an empty callsign)");
   } else if (message.to.size() > kLongestCall) {
-    verdict.discard("the addressee '" + message.to + "' has " + std::to_string(message.to.size()) +
-                    " characters, more than " + std::to_string(kLongestCall));
+    addReason(problems, "the addressee '" + message.to + "' has " + std::to_string(message.to.size()) +
+                            " characters, more than " + std::to_string(kLongestCall));
   }
   for (; next < words.size(); ++next) {
     const std::string_view word = words[next];
     if (word == "@" || word == "<") {
       if (next + 1 == words.size()) {
-        verdict.discard("'" + std::string(word) + "' with nothing after it on the address line");
-        return;
+        addReason(problems, "'" + std::string(word) + "' with nothing after it on the address line");
+        break;
       }
       (word == "@" ? message.atBbs : message.from) = words[++next];
     } else if (word.front() != '$') {
-      verdict.discard("the address line holds '" + std::string(word) +
-                      "' where only '@ BBS', '< FROM' or '$BID' may stand");
+      addReason(problems, "the address line holds '" + std::string(word) +
+                              "' where only '@ BBS', '< FROM' or '$BID' may stand");
     }
   }
+  return problems;
 }
 
-std::string lineLabel(std::size_t line, std::size_t firstLine) {
-  std::string label = "line " + std::to_string(line);
-  if (line == firstLine) label += ", the address line,";
-  if (line == firstLine + 1) label += ", the title line,";
-  return label;
+void noteCtrlZ(const Piece& piece, CheckedMessage& message) {
+  if (!piece.cutByCtrlZ) return;
+  std::string note = "line " + std::to_string(piece.line) + " holds a Ctrl-Z: the BBS drops it";
+  if (!piece.dropped.empty()) note += " and the rest of its piece, " + quoted(piece.dropped);
+  if (piece.endsFileLine && !piece.endsLine) note += ", its line end too, so the line runs on into the next";
+  message.notes.push_back(std::move(note));
 }
 
-// Reads the message whose address line is pieces[start]; returns the index of
-// the piece after it.
-std::size_t readMessage(const std::vector<Piece>& pieces, std::size_t start,
-                        const std::vector<std::string>& lines, CheckedMessage& message) {
-  Verdict verdict(message);
+// How a message ended, for the judgement of what was lost.
+struct Ending {
+  std::size_t next = 0;  // the piece after the one that ended it
+  bool found = false;    // '/EX' or '/AB' was seen
+  bool whole = false;    // the end is a line reading just '/EX'
+  std::string endText;   // the ending piece as the BBS took it
+};
+
+// Reads the message whose address line is pieces[start] as far as its end.
+Ending readMessage(const std::vector<Piece>& pieces, std::size_t start, CheckedMessage& message) {
   message.firstLine = pieces[start].line;
-  checkAddress(pieces[start].text, message, verdict);
+  addReason(message.discardReason, readAddress(pieces[start].text, message));
+  noteCtrlZ(pieces[start], message);
 
   std::size_t at = start + 1;
   if (at < pieces.size()) {
-    message.title = trimmedRight(pieces[at].text);
+    const Piece& title = pieces[at];
+    if (!pieces[start].endsFileLine) {
+      message.notes.push_back("the address line does not end within " + std::to_string(kImportPieceBytes) +
+                              " bytes (CRs counted): the BBS takes what follows, " + quoted(title.text) +
+                              ", as the title");
+    }
+    if (!title.endsFileLine) {
+      message.notes.push_back("the title does not end within " + std::to_string(kImportPieceBytes) +
+                              " bytes (CRs counted): the BBS takes the rest of line " + std::to_string(title.line) +
+                              " as the first line of the text");
+    }
+    noteCtrlZ(title, message);
+    message.title = trimmedRight(title.text);
     if (message.title.size() > kTitleKept) {
-      verdict.note("the title has " + std::to_string(message.title.size()) +
-                   " characters; the BBS keeps the first " + std::to_string(kTitleKept));
+      message.notes.push_back("the title has " + std::to_string(message.title.size()) +
+                              " characters; the BBS keeps the first " + std::to_string(kTitleKept));
       message.title.resize(kTitleKept);
     }
-    if (message.title.empty()) verdict.note("the title is empty");
+    if (message.title.empty()) message.notes.push_back("the title is empty");
     ++at;
   }
 
-  bool ended = false;
+  Ending ending;
+  std::string line;
+  bool lineOpen = false;
   for (; at < pieces.size(); ++at) {
-    const std::string_view text = pieces[at].text;
-    if (startsWithCommand(text, "/EX")) {
-      ended = true;
+    const Piece& piece = pieces[at];
+    const bool endsIt = startsWithCommand(piece.text, "/EX");
+    if (endsIt || startsWithCommand(piece.text, "/AB")) {
+      ending.found = true;
+      ending.endText = piece.text;
+      if (endsIt) {
+        ending.whole = piece.offset == 0 && piece.endsFileLine && piece.text.size() == 3;
+      } else {
+        const std::string where = piece.offset == 0 ? "at its start" : "at byte " + std::to_string(piece.offset);
+        addReason(message.discardReason, "line " + std::to_string(piece.line) + " has " + quoted(piece.text) + " " +
+                                             where + ", and '/AB' aborts the message");
+      }
+      message.endByte = piece.offset;
       break;
     }
-    if (startsWithCommand(text, "/AB")) {
-      verdict.discard("line " + std::to_string(pieces[at].line) + " begins with '/AB', which aborts it");
-      ended = true;
-      break;
+    noteCtrlZ(piece, message);
+    if (piece.offset == 0 && !lineOpen) {
+      CheckedMessage other;
+      if (looksLikeAddress(piece) && readAddress(piece.text, other).empty()) {
+        message.notes.push_back("line " + std::to_string(piece.line) +
+                                " looks like an address line, but the BBS takes it as text of this message");
+      }
     }
-    if (!text.empty() && text.front() == '\x1a') {
-      verdict.note("a Ctrl-Z on line " + std::to_string(pieces[at].line) + " ends it in place of '/EX'");
-      ended = true;
-      break;
+    line += piece.text;
+    lineOpen = true;
+    if (piece.endsLine) {
+      message.text.push_back(std::move(line));
+      line.clear();
+      lineOpen = false;
     }
   }
-  if (!ended) {
-    verdict.discard("it has no '/EX' before the end of the file, so the BBS drops it silently");
+  // The BBS keeps what it had of a line that the end cut.
+  if (!line.empty()) message.text.push_back(std::move(line));
+
+  if (!ending.found) {
+    addReason(message.discardReason, "it has no '/EX' before the end of the file, so the BBS drops it silently");
     at = pieces.size() - 1;
   }
   message.lastLine = pieces[at].line;
+  ending.next = at + 1;
+  return ending;
+}
 
-  // Lines that take more than one read: the rest of each is a line of its own.
-  for (std::size_t i = start; i <= at;) {
-    std::size_t reads = 0;
-    const std::size_t line = pieces[i].line;
-    for (; i <= at && pieces[i].line == line; ++i) ++reads;
-    if (reads > 1) {
-      std::string text = lineLabel(line, message.firstLine) + " has " +
-                         std::to_string(lines[line - 1].size()) + " characters (more than " +
-                         std::to_string(kLongestWholeLine) + "): the BBS reads it as " +
-                         std::to_string(reads) + " lines";
-      if (line == message.firstLine) text += ", and its end becomes the title";
-      verdict.note(std::move(text));
+// Passes over the pieces from `at` to the next address line, noting their
+// lines in `skipped`. Returns that address line's piece (or the end); sets
+// `firstText` and `lastText` to the first and last line whose pieces hold
+// more than nothing (0 when none).
+std::size_t passOver(const std::vector<Piece>& pieces, std::size_t at, const std::vector<std::string>& lines,
+                     ImportReading& reading, std::size_t& firstText, std::size_t& lastText) {
+  firstText = 0;
+  lastText = 0;
+  for (; at < pieces.size() && !looksLikeAddress(pieces[at]); ++at) {
+    const std::size_t line = pieces[at].line;
+    if (reading.skipped.empty() || reading.skipped.back().first != line) {
+      reading.skipped.emplace_back(line, lines[line - 1]);
+    }
+    if (!pieces[at].text.empty()) {
+      if (firstText == 0) firstText = line;
+      lastText = line;
     }
   }
+  return at;
+}
 
-  for (std::size_t line = message.firstLine; line <= message.lastLine; ++line) {
-    message.lines.push_back(lines[line - 1]);
+void judge(CheckedMessage& message, const Ending& ending, std::size_t firstText, std::size_t lastText) {
+  if (!message.discardReason.empty()) {
+    message.verdict = Verdict::Discarded;
+    return;
   }
-  message.imported = message.discardReason.empty();
-  return at + 1;
+  const std::size_t endLine = message.lastLine;
+  message.storedThrough = message.endByte > 0 ? endLine : endLine - 1;
+  if (ending.whole && lastText == 0) {
+    message.verdict = Verdict::StoredWhole;
+    return;
+  }
+  message.verdict = Verdict::CutEarly;
+  if (!ending.whole) {
+    message.cutReason = "line " + std::to_string(endLine) + " has " + quoted(ending.endText) +
+                        (message.endByte == 0 ? " at its start"
+                                              : " at byte " + std::to_string(message.endByte) +
+                                                    ", where the BBS begins a piece of it,") +
+                        " and the BBS takes '/EX' there for the end";
+    message.lostFrom = endLine;
+    message.lostTo = std::max(endLine, lastText);
+  } else {
+    message.lostFrom = firstText;
+    message.lostTo = lastText;
+    const bool one = firstText == lastText;
+    message.cutReason = (one ? "line " + std::to_string(firstText) + " follows"
+                             : "lines " + std::to_string(firstText) + ".." + std::to_string(lastText) + " follow") +
+                        " the '/EX' of line " + std::to_string(endLine) +
+                        " before any address line, and the BBS passes over " + (one ? "it" : "them");
+  }
 }
 
 }  // namespace
@@ -210,17 +306,17 @@ ImportReading readImportFile(std::string_view bytes) {
   const std::vector<Piece> pieces = piecesOf(bytes);
   const std::vector<std::string> lines = linesOf(bytes);
   ImportReading reading;
-  for (std::size_t at = 0; at < pieces.size();) {
-    if (looksLikeAddress(pieces[at].text)) {
-      reading.messages.emplace_back();
-      at = readMessage(pieces, at, lines, reading.messages.back());
-      continue;
+  std::size_t firstText = 0;
+  std::size_t lastText = 0;
+  std::size_t at = passOver(pieces, 0, lines, reading, firstText, lastText);
+  while (at < pieces.size()) {
+    CheckedMessage& message = reading.messages.emplace_back();
+    const Ending ending = readMessage(pieces, at, message);
+    for (std::size_t line = message.firstLine; line <= message.lastLine; ++line) {
+      message.lines.push_back(lines[line - 1]);
     }
-    const std::size_t line = pieces[at].line;
-    if (reading.skipped.empty() || reading.skipped.back().first != line) {
-      reading.skipped.emplace_back(line, lines[line - 1]);
-    }
-    ++at;
+    at = passOver(pieces, ending.next, lines, reading, firstText, lastText);
+    judge(message, ending, firstText, lastText);
   }
   return reading;
 }
@@ -232,7 +328,16 @@ CheckedMessage checkMessage(std::string_view bytes) {
     message.discardReason = "it is empty";
     return message;
   }
-  readMessage(pieces, 0, linesOf(bytes), message);
+  const std::vector<std::string> lines = linesOf(bytes);
+  const Ending ending = readMessage(pieces, 0, message);
+  for (std::size_t line = message.firstLine; line <= message.lastLine; ++line) {
+    message.lines.push_back(lines[line - 1]);
+  }
+  ImportReading after;
+  std::size_t firstText = 0;
+  std::size_t lastText = 0;
+  passOver(pieces, ending.next, lines, after, firstText, lastText);
+  judge(message, ending, firstText, lastText);
   return message;
 }
 

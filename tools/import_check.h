@@ -1,29 +1,60 @@
 #pragma once
 
 // How the BBS would read an import file ("mail.in"): which messages it finds
-// and which of them it would import. The rules are the BBS's own: lines read
-// in pieces of at most 79 bytes, an address line 'S' + type + blank + TO of
-// 1 to 6 characters, the title next, '/EX' at the start of a piece to end.
+// and what it would make of each. The rules are the BBS's own:
+// - the file is read in pieces of at most 79 bytes; a piece ends after a LF or
+//   after 79 bytes, so a long line has pieces at bytes 0, 79, 158, ...;
+// - each piece loses its CRs, then is cut at its first Ctrl-Z (the Ctrl-Z and
+//   the rest of the piece, its LF included, are dropped);
+// - only then is it tested: '/EX' in any case at the start of any piece ends
+//   the message there, '/AB' throws it away, and what follows up to the next
+//   address line is passed over without a word;
+// - the address line and the title are one piece each, so a longer one spills
+//   into the next line; a text line is its pieces joined up to the LF.
+// - between messages, every piece that does not begin with 'S' is passed over.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zarpel {
 
-// The longest line, without its CR LF, that the BBS reads in one piece.
-inline constexpr std::size_t kLongestWholeLine = 77;
+inline constexpr std::size_t kImportPieceBytes = 79;
 inline constexpr std::size_t kTitleKept = 60;
 inline constexpr std::size_t kLongestCall = 6;
 
-struct CheckedMessage {
-  std::size_t firstLine = 0;  // line numbers in the file, from 1
-  std::size_t lastLine = 0;
-  std::vector<std::string> lines;  // as in the file, line ends taken off
+enum class Verdict {
+  StoredWhole,  // ended by a line reading just '/EX', nothing but empty lines after it
+  CutEarly,     // stored, but something the writer meant for it is lost
+  Discarded,    // not stored at all
+};
 
-  bool imported = false;
-  std::string discardReason;       // empty when imported
+struct CheckedMessage {
+  // Line numbers in the file, from 1. lastLine holds the piece that ended the
+  // message ('/EX' or '/AB'), or is the file's last line when none did.
+  std::size_t firstLine = 0;
+  std::size_t lastLine = 0;
+  std::vector<std::string> lines;  // lines firstLine..lastLine as in the file, line ends taken off
+
+  Verdict verdict = Verdict::Discarded;
+  std::string discardReason;  // Discarded: why (several reasons joined by "; ")
+  std::string cutReason;      // CutEarly: what ended it early
+
+  // StoredWhole and CutEarly: the last line of the file of which the BBS
+  // stores something (the title line or the address line when the text is
+  // empty). When the piece that ended the message starts inside a line,
+  // endByte is where (79, 158, ...): the BBS stores the bytes before it and
+  // storedThrough is lastLine; otherwise endByte is 0.
+  std::size_t storedThrough = 0;
+  std::size_t endByte = 0;
+  // CutEarly: the lines whose text is lost, from lostFrom to lostTo. Where
+  // lostFrom equals storedThrough, only the rest of that line is lost. The
+  // lost lines after lastLine are also in ImportReading::skipped.
+  std::size_t lostFrom = 0;
+  std::size_t lostTo = 0;
+
   std::vector<std::string> notes;  // what else the BBS makes of it
 
   // The address and title as the BBS reads them.
@@ -32,19 +63,25 @@ struct CheckedMessage {
   std::string atBbs;
   std::string from;
   std::string title;
+  // The lines after the title as the BBS stores them (CRs and Ctrl-Z cuts
+  // applied, pieces joined), up to the end of the message.
+  std::vector<std::string> text;
 };
 
 struct ImportReading {
   std::vector<CheckedMessage> messages;
-  // Lines that the BBS passes over between messages, with their numbers.
+  // Lines that the BBS passes over between messages (wholly or in part: the
+  // rest of a long line after the piece that ended a message), with their
+  // numbers, in file order, each line once.
   std::vector<std::pair<std::size_t, std::string>> skipped;
 };
 
 // Reads a whole import file as the BBS would.
 ImportReading readImportFile(std::string_view bytes);
 
-// Checks one message on its own: `bytes` starts with its address line.
-// Bytes after the message's end are not looked at.
+// Checks the message whose address line starts `bytes`, as readImportFile
+// would: what follows its end up to the next address line decides whether it
+// was cut early; nothing after that is looked at.
 CheckedMessage checkMessage(std::string_view bytes);
 
 }  // namespace zarpel

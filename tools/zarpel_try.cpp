@@ -44,7 +44,8 @@ void usage(std::ostream& out) {
          "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
          "scratch directory, writes there a request from CALL with the subject TEXT the\n"
          "way the BBS writes one, runs the server on it as the BBS does, and shows each\n"
-         "message appended to mail.in with what the BBS would do with it.\n"
+         "message appended to mail.in with what the BBS would do with it: store it whole,\n"
+         "cut it short, or discard it.\n"
          "\n"
          "  --dir DIR       the server directory to copy (default: the bundled example)\n"
          "  --call CALL     the user's callsign (default QQ4ABC)\n"
@@ -52,8 +53,9 @@ void usage(std::ostream& out) {
          "  --server PATH   the server to run (default: the zarpel beside this program)\n"
          "  --keep          keep the scratch directory and say where it is\n"
          "\n"
-         "Exit status: 0 when the server ended with status 0 and the BBS would import\n"
-         "every message; 1 otherwise; 2 for a wrong use.\n";
+         "Exit status: 0 when the server ended with status 0 and the BBS would store\n"
+         "every message whole; 1 otherwise (a message cut short or discarded, no\n"
+         "mail.in); 2 for a wrong use.\n";
 }
 
 [[noreturn]] void fail(const std::string& text) {
@@ -292,6 +294,35 @@ std::string describe(const zarpel::CheckedMessage& message) {
   return text + ", title '" + shown(message.title) + "'";
 }
 
+std::string lineRange(std::size_t from, std::size_t to) {
+  return from == to ? "line " + std::to_string(from) : "lines " + std::to_string(from) + ".." + std::to_string(to);
+}
+
+void showLine(std::size_t line, const std::string& text, const std::vector<std::string>& ends) {
+  std::cout << (line < 10 ? "     " : line < 100 ? "    " : line < 1000 ? "   " : "  ") << line << " |" << shown(text)
+            << "|" << (line <= ends.size() ? ends[line - 1] : "") << "\n";
+}
+
+// "after line 4: lines 5..12 are lost", in the terms a reader of the listing needs.
+std::string cutText(const zarpel::CheckedMessage& message) {
+  std::string text = "after ";
+  if (message.endByte > 0) text += "the first " + std::to_string(message.endByte) + " bytes of ";
+  text += "line " + std::to_string(message.storedThrough);
+  if (message.storedThrough == message.firstLine + 1) text += " (the title)";
+  if (message.storedThrough == message.firstLine) text += " (the address line)";
+  text += ": ";
+  std::size_t from = message.lostFrom;
+  if (from == message.storedThrough) {
+    text += "the rest of line " + std::to_string(from);
+    if (from == message.lostTo) return text + " is lost";
+    text += " and ";
+    ++from;
+  } else if (from == message.lostTo) {
+    return text + "line " + std::to_string(from) + " is lost";
+  }
+  return text + lineRange(from, message.lostTo) + " are lost";
+}
+
 bool showMailIn(const std::string& bytes, std::size_t before) {
   const zarpel::ImportReading reading = zarpel::readImportFile(bytes);
   const std::vector<std::string> ends = oddLineEnds(bytes);
@@ -300,33 +331,56 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
   std::cout << ", " << reading.messages.size() << (reading.messages.size() == 1 ? " message" : " messages")
             << ". Each line is shown between | marks, without its CR LF.\n";
 
-  std::size_t imported = 0;
+  std::vector<bool> shownSkipped(reading.skipped.size(), false);
+  std::size_t whole = 0;
+  std::size_t cut = 0;
   for (std::size_t k = 0; k < reading.messages.size(); ++k) {
     const zarpel::CheckedMessage& message = reading.messages[k];
     std::cout << "\nmessage " << k + 1 << ", lines " << message.firstLine << "-" << message.lastLine << ":\n";
-    for (std::size_t i = 0; i < message.lines.size(); ++i) {
-      const std::size_t line = message.firstLine + i;
-      std::cout << (line < 10 ? "     " : line < 100 ? "    " : line < 1000 ? "   " : "  ") << line << " |"
-                << shown(message.lines[i]) << "|" << (line <= ends.size() ? ends[line - 1] : "") << "\n";
-    }
-    if (message.imported) {
-      ++imported;
-      std::cout << "  => the BBS would import it: " << describe(message) << "\n";
-    } else {
-      std::cout << "  => the BBS would DISCARD it: " << message.discardReason << "\n";
+    for (std::size_t i = 0; i < message.lines.size(); ++i) showLine(message.firstLine + i, message.lines[i], ends);
+    switch (message.verdict) {
+      case zarpel::Verdict::StoredWhole:
+        ++whole;
+        std::cout << "  => the BBS would store it whole: " << describe(message) << "\n";
+        break;
+      case zarpel::Verdict::CutEarly: {
+        ++cut;
+        std::cout << "  => the BBS would CUT IT SHORT " << cutText(message) << "\n"
+                  << "     why: " << message.cutReason << "\n"
+                  << "     what it stores: " << describe(message) << "\n";
+        bool headed = false;
+        for (std::size_t i = 0; i < reading.skipped.size(); ++i) {
+          const auto& [line, text] = reading.skipped[i];
+          // The line that ended it is listed above, with the message.
+          if (line < message.lostFrom || line > message.lostTo || line == message.lastLine) continue;
+          if (!headed) std::cout << "     passed over without a word:\n";
+          headed = true;
+          shownSkipped[i] = true;
+          showLine(line, text, ends);
+        }
+        break;
+      }
+      case zarpel::Verdict::Discarded:
+        std::cout << "  => the BBS would DISCARD it: " << message.discardReason << "\n";
+        break;
     }
     for (const std::string& note : message.notes) std::cout << "     note: " << note << "\n";
   }
   bool skippedText = false;
-  for (const auto& [line, text] : reading.skipped) {
-    if (text.empty()) continue;
+  for (std::size_t i = 0; i < reading.skipped.size(); ++i) {
+    const auto& [line, text] = reading.skipped[i];
+    if (text.empty() || shownSkipped[i]) continue;
     if (!skippedText) std::cout << "\nlines outside any message, which the BBS passes over:\n";
     skippedText = true;
-    std::cout << "  " << line << " |" << shown(text) << "|\n";
+    showLine(line, text, ends);
   }
-  std::cout << "\nthe BBS would import " << imported << " of " << reading.messages.size()
-            << (reading.messages.size() == 1 ? " message" : " messages") << ".\n";
-  return !reading.messages.empty() && imported == reading.messages.size();
+  const std::size_t total = reading.messages.size();
+  std::cout << "\nthe BBS would store " << whole << " of " << total << (total == 1 ? " message" : " messages")
+            << " whole";
+  if (cut > 0) std::cout << ", cut " << cut << " short";
+  if (total - whole - cut > 0) std::cout << ", discard " << total - whole - cut;
+  std::cout << ".\n";
+  return total > 0 && whole == total;
 }
 
 }  // namespace
@@ -340,8 +394,10 @@ int main(int argc, char** argv) {
 
   std::string subject = options.subject;
   if (subject.size() > kSubjectKept) subject.resize(kSubjectKept);
+  // The user's text keeps the CR LF the BBS stored it with; the lines the BBS
+  // writes itself end with LF alone.
   const std::string request =
-      "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\n\n/EX\n";
+      "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\r\n\n/EX\n";
   const fs::path requestPath = scratch / kRequestName;
   writeFile(requestPath, request);
 
@@ -368,9 +424,9 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(errLines, line);) std::cout << "server standard error: " << shown(line) << "\n";
   }
 
-  bool allImported = false;
+  bool allWhole = false;
   if (const auto mailIn = entryNamed(scratch, "MAIL.IN")) {
-    allImported = showMailIn(readFile(*mailIn), before);
+    allWhole = showMailIn(readFile(*mailIn), before);
   } else {
     std::cout << "\nno mail.in: the user gets no answer.\n";
   }
@@ -380,5 +436,5 @@ int main(int argc, char** argv) {
   } else {
     fs::remove_all(scratch, error);
   }
-  return normal && allImported ? 0 : 1;
+  return normal && allWhole ? 0 : 1;
 }
