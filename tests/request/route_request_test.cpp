@@ -187,11 +187,9 @@ TEST(ReadRequest, TheExampleRequestFile) {
   FakePlatform fake;
   fake.memory.setCurrentDirectory("\\BBS");
   fake.memory.addFile("C:\\BBS\\L_SERV01.IN", bytes);
-  TextStore store;
-  OpenFiles table(store);
-  BreakPoll breaks(fake.breaks);
-  LineWriter writer(table, fake.files, breaks);
-  FieldReader reader(table, fake.files, breaks, writer);
+  TextFileStack stack(fake);
+  TextStore& store = stack.store;
+  FieldReader& reader = stack.reader;
   const Text bbsCall(store, "QQ2BBS");
   RouteRequest request;
   const auto run = [&] {
