@@ -127,8 +127,10 @@ struct FedScan {
   std::optional<Server> server;
 };
 
+// Every signal that would end the process without a core is taken as the
+// break: none may cut a message short.
 TEST(AbortedBinary, EachStoppingSignalIsTheBreakKey) {
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPWR}) {
     SCOPED_TRACE(strsignal(number));
     FedScan scan;
     ASSERT_TRUE(scan.signalMidScan(number));

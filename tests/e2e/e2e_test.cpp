@@ -8,6 +8,7 @@
 #include "support/bbs_run.h"
 #include "support/e2e_run.h"
 #include "support/worked_example.h"
+#include "tools/import_check.h"
 
 namespace zarpel::testing {
 namespace {
@@ -116,6 +117,57 @@ bool rootHasRouteTable() {
     if (name == "HROUTE.SYS") return true;
   }
   return false;
+}
+
+// Routes built to end a reply early, as the real BBS met them: a route that
+// begins with '/EX', and one whose 80th byte would start a piece with '/EX'.
+// The BBS must store every part whole.
+TEST_F(ServerBinary, RoutesThatWouldEndTheReplyEarlyAreStoredWhole) {
+  const std::string long79(79, 'R');
+  bbs_.write("system/hroute.sys", "V /EXQQ8.ARG\r\nV QQ3XYZ.#BA.ARG.SOAM\r\nV " + long79 +
+                                      "/EXIT.ARG\r\nV /ab.ARG\r\nV QQ5XYZ.#SF.ARG.SOAM\r\n");
+  setConfig(bbs_.path("system"), 2);
+
+  const ProcessResult result = run(kStoppedClock);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string mail = bbs_.read("mail.in").value_or("");
+  EXPECT_NE(mail.find("\r\n /EXQQ8.ARG\r\n"), std::string::npos);
+  EXPECT_NE(mail.find("\r\n" + long79 + " /EXIT.ARG\r\n"), std::string::npos);
+  const ImportReading reading = readImportFile(mail);
+  ASSERT_EQ(reading.messages.size(), 3u);
+  for (const CheckedMessage& message : reading.messages) {
+    EXPECT_EQ(message.verdict, Verdict::StoredWhole) << message.cutReason << message.discardReason;
+  }
+  EXPECT_TRUE(reading.skipped.empty());
+}
+
+// What a sysop sees of the same routes: zarpel-try says each message is
+// stored whole.
+TEST_F(ServerBinary, ZarpelTryFindsTheRoutesThatWouldEndTheReplyStoredWhole) {
+  bbs_.write("system/hroute.sys", "V /EXQQ8.ARG\r\nV " + std::string(79, 'R') + "/EXIT.ARG\r\n");
+  setConfig("system", 1);
+  const ProcessResult result = runBinary(ServerRun{{"--dir", bbs_.root()}, "", std::nullopt, ZARPEL_TRY_BINARY});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("the BBS would store 3 of 3 messages whole."), std::string::npos) << result.out;
+}
+
+// --help and --version answer on standard output and touch no file, also
+// where a configuration waits to be read.
+TEST(ServerBinaryOptions, AnswerAndTouchNothing) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
+    const ProcessResult result = runBinary(ServerRun{{option}, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find(std::string(option) == "--help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
+              std::string::npos)
+        << result.out;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bbs.root())) ++entries;
+    EXPECT_EQ(entries, 1u) << "only ZARPel.cfg";
+  }
 }
 
 // A run that does not answer ends with status 1 and says why on standard

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -47,7 +48,11 @@ bool drainOnce(int fd, std::string& into) {
 }
 
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint) {
+[[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint, long long fileSizeLimit) {
+  if (fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
@@ -111,7 +116,7 @@ Server::Server(const Launch& launch) {
     if (launch.in == End::Pipe && ::dup2(inPipe[0], 0) < 0) _exit(126);
     if (launch.out != End::Terminal && ::dup2(outPipe[1], 1) < 0) _exit(126);
     if (::dup2(errPipe[1], 2) < 0) _exit(126);
-    becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint);
+    becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint, launch.fileSizeLimit);
   }
   pid_ = child;
   ::close(devNull);

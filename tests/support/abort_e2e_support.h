@@ -35,6 +35,7 @@ struct Launch {
   End in = End::DevNull;
   End out = End::Pipe;
   bool ignoreSigint = false;  // as the BBS starts its servers
+  long long fileSizeLimit = -1;  // bytes a file may grow to (ulimit -f), none when negative
 };
 
 // One running server; standard error is always captured.

@@ -87,7 +87,7 @@ std::optional<std::string> fakeTimeLibrary() {
 ProcessResult runBinary(const ServerRun& run) {
   // Everything the child needs is built before the fork: after it, only
   // async-signal-safe calls.
-  std::vector<std::string> argStrings{ZARPEL_BINARY};
+  std::vector<std::string> argStrings{run.program};
   argStrings.insert(argStrings.end(), run.args.begin(), run.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
   if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);

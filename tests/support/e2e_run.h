@@ -44,6 +44,7 @@ struct ServerRun {
   // A libfaketime FAKETIME value; the run then sees that clock. TZ is UTC
   // either way.
   std::optional<std::string> fakeTime;
+  std::string program = ZARPEL_BINARY;
 };
 
 // The path of libfaketime on this host, or nothing when it is not installed.

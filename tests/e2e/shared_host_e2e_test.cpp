@@ -1,0 +1,190 @@
+// The real binary on a host that others share: programs appending to
+// "mail.in" at the same time, two runs at once, the file replaced under a
+// run, a file-size limit, and inputs that would keep a run waiting.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/abort_e2e_support.h"
+#include "support/bbs_run.h"
+
+namespace zarpel::testing::live {
+namespace {
+
+constexpr milliseconds kGenerous{20000};
+
+std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }
+
+// `count` matching lines, so that a quota of 1 makes `count` parts.
+std::string matchingLines(int count) {
+  std::string table;
+  for (int k = 0; k < count; ++k) table += "V QQ" + std::to_string(k) + "XYZ.#BA.ARG.SOAM\r\n";
+  return table;
+}
+
+struct Tally {
+  std::map<std::string, int> whole;  // messages by their first line
+  int torn = 0;                      // anything else: a message another one cut into
+};
+
+// Each message must be one that a writer wrote, whole: a reply part (its
+// address line and its own end), or one of `others`.
+Tally tallyOf(const std::string& mail, const std::string& other) {
+  Tally tally;
+  for (const std::string& message : messagesOf(mail)) {
+    const std::string first = message.substr(0, message.find("\r\n"));
+    const bool reply = first.rfind("SP QQ", 0) == 0 && message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+                       message.find("SP ", 3) == std::string::npos;
+    if ((reply && message.ends_with("\r\n/EX\r\n")) || message == other) {
+      ++tally.whole[first];
+    } else {
+      ++tally.torn;
+    }
+  }
+  return tally;
+}
+
+// Two runs in one directory: neither loses a message, none is torn.
+TEST(SharedHost, TwoRunsAtOnceKeepEveryMessage) {
+  constexpr int kParts = 1500;
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("system/hroute.sys", matchingLines(kParts));
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  bbs.write("b.in", requestFrom("QQ5DEF"));
+  Server first(Launch{{bbs.path("a.in")}, bbs.root()});
+  Server second(Launch{{bbs.path("b.in")}, bbs.root()});
+  EXPECT_EQ(first.waitForExit(kGenerous), std::optional<int>(0)) << first.err();
+  EXPECT_EQ(second.waitForExit(kGenerous), std::optional<int>(0)) << second.err();
+
+  const Tally tally = tallyOf(bbs.read("mail.in").value_or(""), "");
+  EXPECT_EQ(tally.torn, 0);
+  // Every part, and the last one with the trailer.
+  EXPECT_EQ(tally.whole.at("SP QQ4ABC @ QQ1BBS"), kParts + 1);
+  EXPECT_EQ(tally.whole.at("SP QQ5DEF @ QQ1BBS"), kParts + 1);
+}
+
+// Another program appending with O_APPEND while a long run writes: every
+// message of both is whole and there.
+TEST(SharedHost, AnotherAppenderLosesNothing) {
+  constexpr int kParts = 3000;
+  const std::string other = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("system/hroute.sys", matchingLines(kParts));
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  bbs.write("mail.in", "");
+  const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Server server(Launch{{bbs.path("a.in")}, bbs.root()});
+  int appended = 0;
+  do {
+    ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+    ++appended;
+  } while (server.stillRunningAfter(milliseconds(0)));
+  ::close(fd);
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
+
+  const Tally tally = tallyOf(bbs.read("mail.in").value_or(""), other);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.whole.at("SP QQ4ABC @ QQ1BBS"), kParts + 1);
+  EXPECT_EQ(tally.whole.at("SP QQ9OTH @ QQ1BBS"), appended);
+}
+
+// "mail.in" replaced by another program's new file in the middle of a run
+// that is then stopped: the new file keeps every byte it had, and only
+// whole messages follow them; the old one keeps only whole messages too.
+TEST(SharedHost, AFileReplacedDuringTheRunKeepsItsBytes) {
+  const std::string fresh = "SP QQ9NEW @ QQ1BBS\r\nun archivo nuevo\r\n/EX\r\n";
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  bbs.makeFifo("system/hroute.sys");
+  FifoFeed feed(bbs.path("system/hroute.sys"));
+  feed.write(matchingLines(3));
+  Server server(Launch{{bbs.path("a.in")}, bbs.root()});
+  ASSERT_TRUE(eventually([&] { return messagesOf(bbs.read("mail.in").value_or("")).size() >= 3; }, kGenerous));
+
+  std::filesystem::rename(bbs.path("mail.in"), bbs.path("imported.in"));
+  bbs.write("mail.in", fresh);
+  feed.write(matchingLines(2));
+  ASSERT_TRUE(eventually([&] { return messagesOf(bbs.read("mail.in").value_or("")).size() >= 3; }, kGenerous));
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+  EXPECT_EQ(server.err(), "zarpel: break\n");
+
+  const std::string after = bbs.read("mail.in").value_or("");
+  ASSERT_EQ(after.substr(0, fresh.size()), fresh);
+  const Tally tally = tallyOf(after, fresh);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.whole.at("SP QQ4ABC @ QQ1BBS"), 2);
+  EXPECT_EQ(tallyOf(bbs.read("imported.in").value_or(""), "").torn, 0);
+}
+
+// Past the file-size limit a write fails as on a full disk: 61, the line on
+// standard error, and only whole messages in "mail.in".
+TEST(SharedHost, AFileSizeLimitEndsTheRunWithWholeMessages) {
+  constexpr long long kLimit = 5000;
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("system/hroute.sys", matchingLines(100));
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  Launch launch{{bbs.path("a.in")}, bbs.root()};
+  launch.fileSizeLimit = kLimit;
+  Server server(launch);
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+  EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
+
+  const std::string mail = bbs.read("mail.in").value_or("");
+  EXPECT_LE(mail.size(), static_cast<std::size_t>(kLimit));
+  EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
+  const Tally tally = tallyOf(mail, "");
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_GT(tally.whole.at("SP QQ4ABC @ QQ1BBS"), 10);
+}
+
+// An input that keeps the run waiting, a FIFO nobody writes or a device of
+// endless NULs, does not keep the BBS waiting once it stops the server.
+TEST(SharedHost, AStopEndsARunWaitingOnItsInput) {
+  struct Row {
+    const char* what;
+    const char* file;  // made a FIFO without a writer, or a link to /dev/zero
+    bool zeros;
+  };
+  for (const Row& row : {Row{"route table a FIFO", "system/hroute.sys", false},
+                         Row{"configuration a FIFO", "ZARPel.cfg", false},
+                         Row{"request a FIFO", "a.in", false},
+                         Row{"route table endless NULs", "system/hroute.sys", true}}) {
+    SCOPED_TRACE(row.what);
+    DiskBbs bbs;
+    bbs.makeDirectory("system");
+    if (std::string(row.file) != "ZARPel.cfg") bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
+    if (std::string(row.file) != "a.in") bbs.write("a.in", requestFrom("QQ4ABC"));
+    if (row.zeros) {
+      std::filesystem::create_symlink("/dev/zero", bbs.path(row.file));
+    } else {
+      bbs.makeFifo(row.file);
+    }
+    Server server(Launch{{bbs.path("a.in")}, bbs.root()});
+    EXPECT_TRUE(server.stillRunningAfter(milliseconds(200)));
+    const auto sent = std::chrono::steady_clock::now();
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    EXPECT_EQ(server.out(), "*Break*");
+    EXPECT_EQ(server.err(), "zarpel: break\n");
+    EXPECT_FALSE(bbs.read("mail.in").has_value());
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing::live
