@@ -81,7 +81,9 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
 
   const DosFault faults[] = {DosFault::Refused,        DosFault::SharingViolation, DosFault::AccessDenied,
                              DosFault::FileNotFound,   DosFault::PathNotFound,     DosFault::GeneralFailure,
-                             DosFault::DriveNotReady,  DosFault::WriteProtected,   DosFault::UnknownMedium};
+                             DosFault::DriveNotReady,  DosFault::WriteProtected,   DosFault::UnknownMedium,
+                             // A wait cut short with no break noted: the call is made again.
+                             DosFault::Interrupted};
   SweepCount count;
   int failed = 0;
   for (int k = 1; k <= ref.calls; ++k) {
