@@ -11,6 +11,7 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
 #include "textfile/key_search.h"
 #include "textfile/line_writer.h"
@@ -88,11 +89,8 @@ const std::string& tableOf(Shape shape) {
 // without the fault layer, whose call log would grow with every read.
 struct Reading {
   testing::FakePlatform fake;
-  TextStore store;
-  OpenFiles table{store};
-  BreakPoll breaks{fake.breaks};
-  LineWriter writer{table, fake.memory, breaks};
-  FieldReader reader{table, fake.memory, breaks, writer};
+  testing::TextFileStack stack{fake.memory, fake.breaks};
+  FieldReader& reader = stack.reader;
 
   explicit Reading(const std::string& bytes) { fake.memory.addFile("C:\\T", bytes); }
 };

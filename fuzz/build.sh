@@ -22,10 +22,11 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
 
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
-       -I"$root/src" -I"$root/tests")
+       -I"$root/src" -I"$root/tests"
+       -DZARPEL_VERSION="\"$(sed -n 's/^project(zarpel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")\"")
 
 # The portable server and the platform's test double; nothing of the host.
-sources=("$root"/src/platform/*.cpp "$root"/src/textfile/*.cpp "$root"/src/request/*.cpp "$root"/src/reply/*.cpp "$root"/src/failure/*.cpp)
+sources=("$root"/src/platform/*.cpp "$root"/src/textfile/*.cpp "$root"/src/request/*.cpp "$root"/src/reply/*.cpp "$root"/src/failure/*.cpp "$root"/src/run/*.cpp)
 for f in memory_file_system faulty_file_system fake_platform bbs_run; do
   sources+=("$root/tests/support/$f.cpp")
 done

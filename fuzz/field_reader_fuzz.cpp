@@ -19,6 +19,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
 #include "textfile/key_search.h"
 #include "textfile/line_writer.h"
@@ -44,17 +45,7 @@ const std::string_view kKeys[] = {"ARG", "A", "AR", " A", "G\t", "RG.", "#", "V 
 
 bool inTable(Code code) { return messageOf(code) != messageOf(static_cast<Code>(0)); }
 
-// The text-file layer over a fake platform, as a run wires it.
-struct Layer {
-  explicit Layer(FakePlatform& fake)
-      : table(store), breaks(fake.breaks), writer(table, fake.files, breaks), reader(table, fake.files, breaks, writer) {}
-
-  TextStore store;
-  OpenFiles table;
-  BreakPoll breaks;
-  LineWriter writer;
-  FieldReader reader;
-};
+using Layer = TextFileStack;
 
 struct Input {
   std::string file;
@@ -234,7 +225,7 @@ void readScripted(const Input& in) {
   } catch (const RunError& error) {
     checkCode(in, error.code(), own);
     try {
-      reader.closeAll();
+      layer.table.closeAll();
     } catch (const RunError&) {
       violation("closing a file read from raised a code");
     }
@@ -289,7 +280,7 @@ Taken take(const Input& in, bool skim, bool wide) {
     violation("something other than a RunError escaped");
   }
   try {
-    reader.closeAll();
+    layer.table.closeAll();
   } catch (const RunError&) {
     violation("closing a file read from raised a code");
   }

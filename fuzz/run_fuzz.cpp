@@ -234,22 +234,20 @@ bool isCodeLine(std::string_view line) {
   }
   const auto code = static_cast<Code>(number);
   const std::string_view message = messageOf(code);
-  return message != messageOf(static_cast<Code>(0)) && line.substr(colon + 2) == message;
+  if (message == messageOf(static_cast<Code>(0))) return false;
+  // The message, and the file's name where the failure was one file's.
+  line.remove_prefix(colon + 2);
+  return line == message || (startsWith(line, message) && line.size() > message.size() + 2 &&
+                             line.substr(message.size(), 2) == ": ");
 }
 
-// Whether the failing call told the take-out that "mail.in" is gone: the
-// journal believes it, as it must for a file that another program removed,
-// and leaves the rest alone. The double keeps the file all the same, so the
-// cut message stays in it.
-bool toldMailInGone(FakePlatform& fake, const Scenario& s) {
+// Whether the failing call is the close of "mail.in" after its last message
+// went in whole: the reply then stays, and the run reports the failure.
+bool failedTheLastClose(FakePlatform& fake, const Scenario& s) {
   const std::vector<CallRecord>& log = fake.files.log();
-  if (s.faultAt < 1 || static_cast<std::size_t>(s.faultAt) > log.size()) return false;
-  const CallRecord& failed = log[static_cast<std::size_t>(s.faultAt) - 1];
-  if (failed.op != FileOp::Open || failed.fault != DosFault::FileNotFound || failed.path != kMailIn) return false;
-  for (std::size_t i = static_cast<std::size_t>(s.faultAt); i < log.size(); ++i) {
-    if (log[i].op == FileOp::Create) return false;  // the writer made it anew: not the take-out
-  }
-  return true;
+  if (s.faultAt < 1 || static_cast<std::size_t>(s.faultAt) != log.size()) return false;
+  const CallRecord& failed = log.back();
+  return failed.op == FileOp::Close && failed.path == kMailIn && failed.fault != DosFault::None;
 }
 
 void check(FakePlatform& fake, const Scenario& s, int status) {
@@ -284,10 +282,6 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   }
 
   Parsed parsed;
-  if (toldMailInGone(fake, s)) {
-    if (status != 1) violation("a run whose take-out found no mail.in ended with status 0");
-    return;
-  }
   if (!parseFrom(linesOf(written), 0, parsed)) violation("mail.in holds a message that is not whole", *after);
   int finals = 0;
   int notices = 0;
@@ -299,9 +293,12 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   if (finals > 1 || (finals == 1 && !answered)) violation("a reply goes on after its last part");
   if (notices > 1 || (notices == 1 && parsed.messages.size() != 1)) violation("a notice beside other messages");
 
-  const bool banner = startsWith(fake.console.out, zarpel::banner());
+  const std::string& out = fake.console.out;
+  const bool banner = out == zarpel::banner() || out == zarpel::usage() || out == zarpel::versionLine();
   if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
-  if ((status == 0) != (answered || banner)) violation("the exit status does not tell whether the run answered");
+  if ((status == 0) != (answered || banner) && !(status == 1 && answered && failedTheLastClose(fake, s))) {
+    violation("the exit status does not tell whether the run answered");
+  }
 }
 
 }  // namespace
