@@ -1,0 +1,71 @@
+#include "failure/file_fault.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "support/run_error_matchers.h"
+
+namespace zarpel {
+namespace {
+
+using testing::codeRaisedBy;
+
+// The whole mapping, one row per fault: the code it raises at each file call.
+TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
+  constexpr FileCall kCalls[] = {FileCall::OpenToRead, FileCall::OpenToAppend, FileCall::OpenWriteOnly,
+                                 FileCall::Create,     FileCall::Transfer,     FileCall::DeviceTransfer};
+  struct Row {
+    DosFault fault;
+    std::vector<Code> codes;  // in the order of kCalls
+  };
+  const Code k53 = Code::FileNotFound, k57 = Code::DeviceIoError, k67 = Code::TooManyFiles,
+             k70 = Code::PermissionDenied, k75 = Code::PathFileAccessError, k76 = Code::PathNotFound;
+  const std::vector<Row> rows = {
+      {DosFault::FileNotFound, {k53, k53, k75, k75, k75, k57}},
+      {DosFault::PathNotFound, {k76, k76, k75, k75, k75, k57}},
+      {DosFault::NoHandles, {k53, k75, k75, k75, k75, k57}},
+      {DosFault::AccessDenied, {k75, k75, k75, k75, k75, k57}},
+      {DosFault::SharingViolation, {k70, k70, k70, k70, k70, k70}},
+      {DosFault::LockViolation, {k70, k70, k70, k70, k70, k70}},
+      {DosFault::InvalidDrive, {k53, k75, k75, k75, k75, k57}},
+      {DosFault::DirectoryFull, {k53, k75, k75, k67, k75, k57}},
+      {DosFault::Refused, {k53, k75, k75, k75, k75, k57}},
+      {DosFault::WriteProtected, {k70, k70, k70, k70, k70, k70}},
+      {DosFault::UnknownUnit, std::vector<Code>(6, Code::DeviceUnavailable)},
+      {DosFault::DriveNotReady, std::vector<Code>(6, Code::DiskNotReady)},
+      {DosFault::UnknownMedium, std::vector<Code>(6, Code::DiskMediaError)},
+      {DosFault::DeviceNotReady, std::vector<Code>(6, Code::DeviceTimeout)},
+      {DosFault::WriteFault, std::vector<Code>(6, Code::DeviceFault)},
+      {DosFault::OutOfPaper, std::vector<Code>(6, Code::OutOfPaper)},
+      {DosFault::GeneralFailure, std::vector<Code>(6, k57)},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < std::size(kCalls); ++i) {
+      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at call "
+                                        << static_cast<int>(kCalls[i]));
+      EXPECT_EQ(codeOf(row.fault, kCalls[i]), row.codes[i]);
+    }
+  }
+}
+
+// Raising names the file as the host shows it, and a write-protected medium
+// has the host reset its disks first.
+TEST(FileFault, RaisingNamesTheFileAndResetsAWriteProtectedDisk) {
+  testing::MemoryFileSystem files;
+  const FileName name{"C:\\BBS\\MAIL.IN", "C:\\BBS\\mail.in"};
+  for (const DosFault fault : {DosFault::Refused, DosFault::WriteProtected}) {
+    try {
+      raiseFileFault(fault, FileCall::Transfer, files, name);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code(), codeOf(fault, FileCall::Transfer));
+      EXPECT_EQ(error.file(), files.displayName(name));
+    }
+  }
+  EXPECT_EQ(files.diskResets(), 1);
+}
+
+}  // namespace
+}  // namespace zarpel
