@@ -27,10 +27,9 @@ constexpr std::size_t kTableBytes = 4 << 20;
 constexpr std::size_t kLinesPerRareKey = 1000;
 
 const std::vector<std::string_view> kRoutes = {
-    "QQ3XYZ.#LPL.BA.ARG.SOAM", "QQ7ABC.#NRW.DEU.EU",       "QQ1KD.#NOCAL.CA.USA.NOAM",
-    "QX5PQR.#RM.CHL.SOAM",     "QQ6BBB.#RJ.RJ.BRA.SOAM",   "QZ2AB.#75.FRPA.FRA.EU",
-    "QQ4MNO.#LAZ.ITA.EU",      "XQ9GHI.#TOKYO.JPN.ASIA",   "QQ8FFF.#SYD.NSW.AUS.OC",
-    "ZQ0K.#32.GBR.EU",         "QQ2BBS.#NQN.NQN.ARG.SOAM", "QQ5STU.#TOR.ON.CAN.NOAM",
+    "QQ3XYZ.#LPL.BA.ARG.SOAM", "QQ7ABC.#NRW.DEU.EU",    "QQ1KD.#NOCAL.CA.USA.NOAM", "QX5PQR.#RM.CHL.SOAM",
+    "QQ6BBB.#RJ.RJ.BRA.SOAM",  "QZ2AB.#75.FRPA.FRA.EU", "QQ4MNO.#LAZ.ITA.EU",       "XQ9GHI.#TOKYO.JPN.ASIA",
+    "QQ8FFF.#SYD.NSW.AUS.OC",  "ZQ0K.#32.GBR.EU",       "QQ2BBS.#NQN.NQN.ARG.SOAM", "QQ5STU.#TOR.ON.CAN.NOAM",
 };
 
 enum class Shape { Plain, Quoted, Long };
@@ -206,9 +205,9 @@ void registerAll() {
         ->Unit(benchmark::kMillisecond);
   }
   // A common key: one line in six of the plain table holds it.
-  benchmark::RegisterBenchmark("FieldReader/skimLines/plain/ARG",
-                               [](benchmark::State& state) { skimming(state, Shape::Plain, kCommonKey); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FieldReader/skimLines/plain/ARG", [](benchmark::State& state) {
+    skimming(state, Shape::Plain, kCommonKey);
+  })->Unit(benchmark::kMillisecond);
   for (const bool wide : {false, true}) {
     const std::string width = wide ? "wide" : "narrow";
     for (const std::string_view key : {kRareKey, kCommonKey}) {
@@ -230,10 +229,9 @@ void registerAll() {
       {"overlapping", std::string(4000, 'A'), "AA"},
   };
   for (const FieldCase& c : cases) {
-    benchmark::RegisterBenchmark((std::string("countOccurrences/") + c.name).c_str(),
-                                 [field = c.field, key = c.key](benchmark::State& state) {
-                                   countInField(state, field, key);
-                                 });
+    benchmark::RegisterBenchmark(
+        (std::string("countOccurrences/") + c.name).c_str(),
+        [field = c.field, key = c.key](benchmark::State& state) { countInField(state, field, key); });
   }
 }
 

@@ -35,8 +35,8 @@ constexpr int kNumber = 1;
 constexpr std::string_view kSentinel = "\x7f<behind the end mark>\x7f";
 
 // Route keys as requests name them, and some the scout cannot take.
-const std::string_view kKeys[] = {"ARG", "A", "AR", " A", "G\t", "RG.", "#", "V ",
-                                  "QQ", ".", "SOAM", "A,B", "\"A", "E\r", "\x1a", "ARGARGARGARGARG"};
+const std::string_view kKeys[] = {"ARG", "A", "AR",   " A",  "G\t", "RG.", "#",    "V ",
+                                  "QQ",  ".", "SOAM", "A,B", "\"A", "E\r", "\x1a", "ARGARGARGARGARG"};
 
 [[noreturn]] void violation(const char* what) {
   std::fprintf(stderr, "field reader fuzz: %s\n", what);
@@ -75,8 +75,8 @@ Input inputOf(const std::uint8_t* data, std::size_t size) {
   in.keepTexts = (flags & 4) != 0;
   if ((flags & 8) != 0) {
     // A read that fails somewhere in the file, as a failing disk would.
-    const DosFault faults[] = {DosFault::Refused, DosFault::SharingViolation, DosFault::GeneralFailure,
-                               DosFault::DriveNotReady, DosFault::DeviceNotReady, DosFault::AccessDenied};
+    const DosFault faults[] = {DosFault::Refused,       DosFault::SharingViolation, DosFault::GeneralFailure,
+                               DosFault::DriveNotReady, DosFault::DeviceNotReady,   DosFault::AccessDenied};
     in.readFault = std::pair(1 + detail % 4, faults[(detail >> 2) % std::size(faults)]);
   }
 
@@ -134,12 +134,9 @@ bool raisesOfItsOwn(Call call, Code code) {
   switch (call) {
     case Call::Text:
       return code == Code::InputPastEndOfFile || code == Code::IllegalFunctionCall || code == Code::OutOfStringSpace;
-    case Call::Integer:
-      return raisesOfItsOwn(Call::Text, code) || code == Code::Overflow || code == Code::TypeMismatch;
-    case Call::Quiet:
-      return false;
-    case Call::Number:
-      return code == Code::BadFileNameOrNumber;
+    case Call::Integer: return raisesOfItsOwn(Call::Text, code) || code == Code::Overflow || code == Code::TypeMismatch;
+    case Call::Quiet: return false;
+    case Call::Number: return code == Code::BadFileNameOrNumber;
   }
   return false;
 }
@@ -164,7 +161,8 @@ void readScripted(const Input& in) {
   const KeyScout scout(in.key);
   auto onMatch = [&](std::string_view value, int occurrences) {
     checkValue(in, value);
-    if (occurrences < 1 || countOccurrences(value, in.key) != occurrences) violation("a skimmed field's count is wrong");
+    if (occurrences < 1 || countOccurrences(value, in.key) != occurrences)
+      violation("a skimmed field's count is wrong");
   };
   Call own = Call::Text;
   try {

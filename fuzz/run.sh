@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs both at once, one process each, for SECONDS
-# (default 60) from the seed corpus and the kept regressions; prints the
-# executions and the coverage each reached. Fails when a target found
+# Builds the fuzz targets into build-fuzz/ (CMake, -DZARPEL_FUZZ=ON) and runs
+# both at once, one process each, for SECONDS (default 60) from the seed corpus
+# and the kept regressions; prints the executions and the coverage each reached. Fails when a target found
 # something: its input is then in build-fuzz/artifacts/.
 #   fuzz/run.sh 600
 set -euo pipefail
@@ -10,7 +10,12 @@ seconds=${1:-60}
 out=${FUZZ_OUT:-$root/build-fuzz}
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh SECONDS" >&2; exit 2; }
 
-"$root/fuzz/build.sh" "$out"
+command -v clang++ >/dev/null || {
+  echo "fuzz: clang++ not found; as root, run: apt-get install clang libclang-rt-14-dev" >&2
+  exit 1
+}
+cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DZARPEL_FUZZ=ON -DZARPEL_TESTS=OFF >/dev/null
+cmake --build "$out" -j"$(nproc)" --target field_reader_fuzz run_fuzz >/dev/null
 mkdir -p "$out/artifacts"
 pids=()
 for target in field_reader run; do

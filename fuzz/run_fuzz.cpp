@@ -39,11 +39,11 @@ enum Flag : std::uint8_t {
   kNoConfig = 1,
   kNoRequest = 2,
   kNoTable = 4,
-  kMailInGiven = 8,     // "mail.in" exists before the run, with the fourth part
-  kMailInLocked = 16,   // ... and may not be written; or, without kMailInGiven, is a directory
-  kCommandGiven = 32,   // the command text is the fifth part, not the request's path
-  kOnTerminal = 64,     // standard input and output are the console
-  kDiskFills = 128,     // the disk has room for only a few more bytes
+  kMailInGiven = 8,    // "mail.in" exists before the run, with the fourth part
+  kMailInLocked = 16,  // ... and may not be written; or, without kMailInGiven, is a directory
+  kCommandGiven = 32,  // the command text is the fifth part, not the request's path
+  kOnTerminal = 64,    // standard input and output are the console
+  kDiskFills = 128,    // the disk has room for only a few more bytes
 };
 
 struct Scenario {
@@ -91,12 +91,12 @@ Scenario scenarioOf(const std::uint8_t* data, std::size_t size) {
 }
 
 // What the platform can report, then short writes taking 0, 5, 10... bytes.
-constexpr DosFault kFaults[] = {
-    DosFault::FileNotFound,   DosFault::PathNotFound,  DosFault::NoHandles,      DosFault::AccessDenied,
-    DosFault::SharingViolation, DosFault::LockViolation, DosFault::InvalidDrive,  DosFault::DirectoryFull,
-    DosFault::Refused,        DosFault::WriteProtected, DosFault::UnknownUnit,   DosFault::DriveNotReady,
-    DosFault::UnknownMedium,  DosFault::DeviceNotReady, DosFault::WriteFault,    DosFault::OutOfPaper,
-    DosFault::GeneralFailure};
+constexpr DosFault kFaults[] = {DosFault::FileNotFound,   DosFault::PathNotFound,     DosFault::NoHandles,
+                                DosFault::AccessDenied,   DosFault::SharingViolation, DosFault::LockViolation,
+                                DosFault::InvalidDrive,   DosFault::DirectoryFull,    DosFault::Refused,
+                                DosFault::WriteProtected, DosFault::UnknownUnit,      DosFault::DriveNotReady,
+                                DosFault::UnknownMedium,  DosFault::DeviceNotReady,   DosFault::WriteFault,
+                                DosFault::OutOfPaper,     DosFault::GeneralFailure};
 
 void setUp(FakePlatform& fake, const Scenario& s) {
   BbsSetup setup;

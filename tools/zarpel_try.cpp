@@ -69,13 +69,12 @@ fs::path selfPath(const char* argv0) {
   return error ? fs::absolute(argv0) : self;
 }
 
+// Installed, the examples are in ../share/doc/zarpel/; in the build tree, a
+// file beside the program names the source tree's.
 fs::path defaultExamples(const fs::path& self) {
-  const std::vector<fs::path> candidates = {
-      self.parent_path() / ".." / "share" / "doc" / "zarpel" / "examples",
-#ifdef ZARPEL_SOURCE_EXAMPLES
-      ZARPEL_SOURCE_EXAMPLES,
-#endif
-  };
+  std::vector<fs::path> candidates = {self.parent_path() / ".." / "share" / "doc" / "zarpel" / "examples"};
+  std::string built;
+  if (std::getline(std::ifstream(self.parent_path() / "zarpel-try.examples"), built)) candidates.push_back(built);
   for (const fs::path& candidate : candidates) {
     std::error_code error;
     if (fs::is_regular_file(candidate / "ZARPel.cfg", error)) return fs::canonical(candidate);

@@ -1,6 +1,7 @@
 # Run by CPack on its staging tree before it builds the package, to do what
 # Debian's own helpers would: manual pages and the changelog gzipped without
-# a time stamp, and the binaries rid of the .comment and .note sections.
+# a time stamp, and the binaries rid of the .comment and .note sections (only
+# those: the symbols go later, see package-config.cmake).
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/*.1")
 file(GLOB_RECURSE changelogs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/zarpel/changelog")
 foreach(file IN LISTS pages changelogs)
@@ -10,13 +11,13 @@ foreach(file IN LISTS pages changelogs)
   endif()
 endforeach()
 
-if(CPACK_ZARPEL_STRIP)
+if(CPACK_ZARPEL_OBJCOPY)
   file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
   foreach(file IN LISTS programs)
-    execute_process(COMMAND "${CPACK_ZARPEL_STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+    execute_process(COMMAND "${CPACK_ZARPEL_OBJCOPY}" --remove-section=.comment --remove-section=.note "${file}"
                     RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR "strip ${file} failed")
+      message(FATAL_ERROR "objcopy ${file} failed")
     endif()
   endforeach()
 endif()

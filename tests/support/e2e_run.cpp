@@ -97,6 +97,9 @@ ProcessResult runBinary(const ServerRun& run) {
     if (!library) throw std::runtime_error("libfaketime is not installed");
     envStrings.push_back("LD_PRELOAD=" + *library);
     envStrings.push_back("FAKETIME=" + *run.fakeTime);
+    // The stepping clock moves at each reading of the wall clock only: a
+    // sanitizer's runtime reads the monotonic one as it starts.
+    envStrings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     // A sanitized build would refuse a library loaded ahead of its runtime.
     asanOptions += std::string(asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
   }
