@@ -237,8 +237,8 @@ bool isCodeLine(std::string_view line) {
   if (message == messageOf(static_cast<Code>(0))) return false;
   // The message, and the file's name where the failure was one file's.
   line.remove_prefix(colon + 2);
-  return line == message || (startsWith(line, message) && line.size() > message.size() + 2 &&
-                             line.substr(message.size(), 2) == ": ");
+  return line == message ||
+         (startsWith(line, message) && line.size() > message.size() + 2 && line.substr(message.size(), 2) == ": ");
 }
 
 // Whether the failing call is the close of "mail.in" after its last message

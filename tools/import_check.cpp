@@ -11,8 +11,8 @@ constexpr char kCtrlZ = '\x1a';
 
 // One read of the BBS, and what the BBS makes of it before it looks at it.
 struct Piece {
-  std::string text;           // CRs removed, cut at its first Ctrl-Z, without its LF
-  std::string dropped;        // what the Ctrl-Z cut took, CRs removed
+  std::string text;     // CRs removed, cut at its first Ctrl-Z, without its LF
+  std::string dropped;  // what the Ctrl-Z cut took, CRs removed
   bool cutByCtrlZ = false;
   bool endsLine = false;      // a LF is left at its end: the line is complete
   bool endsFileLine = false;  // it ended at a LF of the file (or at the file's end)
@@ -148,8 +148,8 @@ std::string readAddress(std::string_view text, CheckedMessage& message) {
       }
       (word == "@" ? message.atBbs : message.from) = words[++next];
     } else if (word.front() != '$') {
-      addReason(problems, "the address line holds '" + std::string(word) +
-                              "' where only '@ BBS', '< FROM' or '$BID' may stand");
+      addReason(problems,
+                "the address line holds '" + std::string(word) + "' where only '@ BBS', '< FROM' or '$BID' may stand");
     }
   }
   return problems;

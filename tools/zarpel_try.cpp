@@ -268,10 +268,8 @@ std::string statusText(int waitStatus, bool& normal) {
   const int status = WEXITSTATUS(waitStatus);
   normal = status == 0;
   switch (status) {
-    case 0:
-      return "0 (a normal end)";
-    case 10:
-      return "10 (the BBS would keep the request message)";
+    case 0: return "0 (a normal end)";
+    case 10: return "10 (the BBS would keep the request message)";
     default:
       return std::to_string(status) +
              " (the BBS would log \"Error starting server\" and send its sysop a"
@@ -298,8 +296,11 @@ std::string lineRange(std::size_t from, std::size_t to) {
 }
 
 void showLine(std::size_t line, const std::string& text, const std::vector<std::string>& ends) {
-  std::cout << (line < 10 ? "     " : line < 100 ? "    " : line < 1000 ? "   " : "  ") << line << " |" << shown(text)
-            << "|" << (line <= ends.size() ? ends[line - 1] : "") << "\n";
+  std::cout << (line < 10     ? "     "
+                : line < 100  ? "    "
+                : line < 1000 ? "   "
+                              : "  ")
+            << line << " |" << shown(text) << "|" << (line <= ends.size() ? ends[line - 1] : "") << "\n";
 }
 
 // "after line 4: lines 5..12 are lost", in the terms a reader of the listing needs.
@@ -395,8 +396,7 @@ int main(int argc, char** argv) {
   if (subject.size() > kSubjectKept) subject.resize(kSubjectKept);
   // The user's text keeps the CR LF the BBS stored it with; the lines the BBS
   // writes itself end with LF alone.
-  const std::string request =
-      "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\r\n\n/EX\n";
+  const std::string request = "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\r\n\n/EX\n";
   const fs::path requestPath = scratch / kRequestName;
   writeFile(requestPath, request);
 

@@ -32,13 +32,10 @@ Code codeOf(DosFault fault, FileCall call) {
       if (fault == DosFault::PathNotFound) return Code::PathNotFound;
       if (fault == DosFault::FileNotFound) return Code::FileNotFound;
       return Code::PathFileAccessError;
-    case FileCall::Create:
-      return fault == DosFault::DirectoryFull ? Code::TooManyFiles : Code::PathFileAccessError;
-    case FileCall::DeviceTransfer:
-      return Code::DeviceIoError;
+    case FileCall::Create: return fault == DosFault::DirectoryFull ? Code::TooManyFiles : Code::PathFileAccessError;
+    case FileCall::DeviceTransfer: return Code::DeviceIoError;
     case FileCall::OpenWriteOnly:
-    case FileCall::Transfer:
-      break;
+    case FileCall::Transfer: break;
   }
   return Code::PathFileAccessError;
 }

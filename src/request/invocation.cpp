@@ -13,9 +13,7 @@ std::string requestSpellingOf(std::string_view commandText) {
   return std::string(commandText.substr(i, end - i));
 }
 
-std::string requestPathOf(std::string_view commandText) {
-  return dosUpperCased(requestSpellingOf(commandText));
-}
+std::string requestPathOf(std::string_view commandText) { return dosUpperCased(requestSpellingOf(commandText)); }
 
 std::string_view banner() {
   return "\r\n"

@@ -9,9 +9,9 @@ namespace zarpel {
 
 // What the configuration file "ZARPel.cfg" says about the installation.
 struct ServerConfig {
-  Text bbsCall;                  // the local BBS's callsign
-  Text dataDir;                  // the directory of the route table
-  std::int16_t maxPerPart = 0;   // matches that fill a reply part
+  Text bbsCall;                 // the local BBS's callsign
+  Text dataDir;                 // the directory of the route table
+  std::int16_t maxPerPart = 0;  // matches that fill a reply part
 };
 
 // Reads the three fields of "ZARPel.cfg" in the current directory as file

@@ -1,12 +1,12 @@
 #include "run/run_server.h"
 
 #include "failure/break_poll.h"
-#include "run/error_trap.h"
 #include "reply/reply_writer.h"
 #include "reply/route_scanner.h"
 #include "request/invocation.h"
 #include "request/route_request.h"
 #include "request/server_config.h"
+#include "run/error_trap.h"
 #include "textfile/field_reader.h"
 #include "textfile/line_writer.h"
 #include "textfile/message_journal.h"

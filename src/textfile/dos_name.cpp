@@ -14,8 +14,8 @@ namespace zarpel {
 namespace {
 
 bool isDevice(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> kDevices = {
-      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  static constexpr std::array<std::string_view, 9> kDevices = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                               "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
   std::string head;
   for (char c : name.substr(0, 4)) head += dosUpper(c);
@@ -28,11 +28,18 @@ bool isDevice(std::string_view name) {
 bool isForbidden(unsigned char c) {
   if (c < 32 || c >= 127) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<':
-    case '=': case '>': case '[': case ']': case '|':
-      return true;
-    default:
-      return false;
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|': return true;
+    default: return false;
   }
 }
 

@@ -145,8 +145,7 @@ std::int16_t convertInteger(std::string_view raw) {
     case '&':
       if (!isWhole || value < -2147483648.0 || value > 2147483647.0) raise(Code::TypeMismatch);
       break;
-    default:
-      break;
+    default: break;
   }
   return inRange(isWhole ? value : roundHalfEven(value));
 }

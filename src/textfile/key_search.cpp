@@ -25,7 +25,8 @@ using Bytes32 = signed char __attribute__((vector_size(32)));
 // Vector at once with the instructions of the caller's target; nothing here
 // passes a vector to a function, so the wide one stays inside its target.
 template <typename Vector>
-__attribute__((always_inline)) inline std::size_t scout(const char* data, std::size_t from, std::size_t end, std::string_view key) {
+__attribute__((always_inline)) inline std::size_t scout(const char* data, std::size_t from, std::size_t end,
+                                                        std::string_view key) {
   constexpr std::size_t kWidth = sizeof(Vector);
   const std::size_t last = key.size() - 1;
   const std::size_t middle = last / 2;
@@ -73,7 +74,7 @@ __attribute__((always_inline)) inline std::size_t scout(const char* data, std::s
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZARPEL_SCOUT_AVX2 1
 __attribute__((target("avx2"))) std::size_t scoutWide(const char* data, std::size_t from, std::size_t end,
-                                                       std::string_view key) {
+                                                      std::string_view key) {
   return scout<Bytes32>(data, from, end, key);
 }
 #endif

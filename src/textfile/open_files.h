@@ -22,7 +22,7 @@ struct InputState {
   void allocate(bool device);
 
   std::unique_ptr<char[]> storage;
-  char* buffer = nullptr;    // aligned to 64 bytes, which the kernel copies fastest
+  char* buffer = nullptr;  // aligned to 64 bytes, which the kernel copies fastest
   std::size_t readAt = 0;
   std::size_t size = 0;      // bytes asked per read
   std::size_t count = 0;     // end of the valid bytes

@@ -20,8 +20,7 @@ class Text {
   Text(TextStore& store, std::string_view bytes);
   Text(const Text& other);
   Text& operator=(const Text& other);
-  Text(Text&& other) noexcept
-      : store_(std::exchange(other.store_, nullptr)), bytes_(std::move(other.bytes_)) {}
+  Text(Text&& other) noexcept : store_(std::exchange(other.store_, nullptr)), bytes_(std::move(other.bytes_)) {}
   Text& operator=(Text&& other) noexcept;
   ~Text() { release(); }
 

@@ -160,10 +160,9 @@ TEST(SharedHost, AStopEndsARunWaitingOnItsInput) {
     const char* file;  // made a FIFO without a writer, or a link to /dev/zero
     bool zeros;
   };
-  for (const Row& row : {Row{"route table a FIFO", "system/hroute.sys", false},
-                         Row{"configuration a FIFO", "ZARPel.cfg", false},
-                         Row{"request a FIFO", "a.in", false},
-                         Row{"route table endless NULs", "system/hroute.sys", true}}) {
+  for (const Row& row :
+       {Row{"route table a FIFO", "system/hroute.sys", false}, Row{"configuration a FIFO", "ZARPel.cfg", false},
+        Row{"request a FIFO", "a.in", false}, Row{"route table endless NULs", "system/hroute.sys", true}}) {
     SCOPED_TRACE(row.what);
     DiskBbs bbs;
     bbs.makeDirectory("system");

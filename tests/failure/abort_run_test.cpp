@@ -46,9 +46,7 @@ int runWith(FakePlatform& fake, ConsoleLog& console) {
   return zarpel::runServer(platform);
 }
 
-std::vector<std::string> promptEvents() {
-  return {"write " + kPrompt, "pause", "discard", "wait", "write \r\n"};
-}
+std::vector<std::string> promptEvents() { return {"write " + kPrompt, "pause", "discard", "wait", "write \r\n"}; }
 
 // A route table of `lines` matches of 32 bytes each, so that every read of
 // 512 bytes takes exactly sixteen lines.
@@ -323,9 +321,12 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
     int nth;  // of `op`: the notice's own length, seeks and write come first
   };
   const Row rows[] = {
-      {"learning the length", FileOp::Length, 2},      {"seeking to the notice", FileOp::Seek, 3},
-      {"giving back the end-of-file mark", FileOp::Write, 2}, {"seeking to the former end", FileOp::Seek, 4},
-      {"cutting the file", FileOp::Truncate, 1},       {"closing mail.in", FileOp::Close, 1},
+      {"learning the length", FileOp::Length, 2},
+      {"seeking to the notice", FileOp::Seek, 3},
+      {"giving back the end-of-file mark", FileOp::Write, 2},
+      {"seeking to the former end", FileOp::Seek, 4},
+      {"cutting the file", FileOp::Truncate, 1},
+      {"closing mail.in", FileOp::Close, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -368,13 +369,13 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
     FileOp op;
     const char* path;
   };
-  const Place places[] = {{FileOp::Open, kTable},  {FileOp::Read, kTable},    {FileOp::Close, kTable},
-                          {FileOp::Open, kMailIn}, {FileOp::Read, kMailIn},   {FileOp::Append, kMailIn},
+  const Place places[] = {{FileOp::Open, kTable},  {FileOp::Read, kTable},  {FileOp::Close, kTable},
+                          {FileOp::Open, kMailIn}, {FileOp::Read, kMailIn}, {FileOp::Append, kMailIn},
                           {FileOp::Close, kMailIn}};
   for (const Place& place : places) {
     for (const Row& row : rows) {
       SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at " << place.op << " of "
-                                      << place.path);
+                                        << place.path);
       FakePlatform fake;
       BbsSetup setup;
       setup.mailIn = "earlier\r\n";

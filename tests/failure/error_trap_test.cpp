@@ -81,8 +81,7 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
        "zarpel: error 64: Bad file name: C:\\BBS\\SY;STEM\\hroute.sys\n"},
       {"two-line configuration", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n", kRequestPath,
        "zarpel: error 62: Input past end of file: C:\\BBS\\ZARPEL.CFG\n"},
-      {"quota out of range", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n40000\r\n", kRequestPath,
-       "zarpel: error 6: Overflow\n"},
+      {"quota out of range", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n40000\r\n", kRequestPath, "zarpel: error 6: Overflow\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -79,9 +79,9 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
   std::string full = std::string(kFormer, std::strlen(kFormer) - 1);
   for (const std::string& message : ref.messages) full += message;
 
-  const DosFault faults[] = {DosFault::Refused,        DosFault::SharingViolation, DosFault::AccessDenied,
-                             DosFault::FileNotFound,   DosFault::PathNotFound,     DosFault::GeneralFailure,
-                             DosFault::DriveNotReady,  DosFault::WriteProtected,   DosFault::UnknownMedium,
+  const DosFault faults[] = {DosFault::Refused, DosFault::SharingViolation, DosFault::AccessDenied,
+                             DosFault::FileNotFound, DosFault::PathNotFound, DosFault::GeneralFailure,
+                             DosFault::DriveNotReady, DosFault::WriteProtected, DosFault::UnknownMedium,
                              // A wait cut short with no break noted: the call is made again.
                              DosFault::Interrupted};
   SweepCount count;

@@ -29,18 +29,12 @@ class FaultyFileSystemTest : public ::testing::Test {
     const FileHandle handle = memory_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite).handle;
     char byte = 'w';
     switch (op) {
-      case FileOp::Read:
-        return files_.read(handle, &byte, 1).fault;
-      case FileOp::Write:
-        return files_.write(handle, &byte, 1).fault;
-      case FileOp::Seek:
-        return files_.seek(handle, 2);
-      case FileOp::Length:
-        return files_.length(handle).fault;
-      case FileOp::Truncate:
-        return files_.truncate(handle);
-      default:
-        return files_.close(handle);
+      case FileOp::Read: return files_.read(handle, &byte, 1).fault;
+      case FileOp::Write: return files_.write(handle, &byte, 1).fault;
+      case FileOp::Seek: return files_.seek(handle, 2);
+      case FileOp::Length: return files_.length(handle).fault;
+      case FileOp::Truncate: return files_.truncate(handle);
+      default: return files_.close(handle);
     }
   }
 
@@ -129,8 +123,7 @@ TEST_F(FaultyFileSystemTest, FailPathHitsThatFileInAnyCaseOnly) {
   files_.failPath(FileOp::Write, "C:\\bbs\\Mail.In", DosFault::WriteProtected);
 
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(files_.open(named("C:\\BBS\\HROUTE.SYS"), Access::Read).fault,
-              DosFault::AccessDenied);
+    EXPECT_EQ(files_.open(named("C:\\BBS\\HROUTE.SYS"), Access::Read).fault, DosFault::AccessDenied);
   }
   const OpenResult mail = files_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite);
   ASSERT_EQ(mail.fault, DosFault::None);
@@ -151,8 +144,7 @@ TEST_F(FaultyFileSystemTest, BeforeCallSeesEachCallAlreadyCounted) {
   char byte = 0;
   files_.read(mail, &byte, 1);
   files_.close(mail);
-  EXPECT_EQ(seen, (std::vector<std::pair<FileOp, int>>{
-                      {FileOp::Open, 1}, {FileOp::Read, 2}, {FileOp::Close, 3}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<FileOp, int>>{{FileOp::Open, 1}, {FileOp::Read, 2}, {FileOp::Close, 3}}));
   EXPECT_EQ(files_.calls(), 3);
 }
 

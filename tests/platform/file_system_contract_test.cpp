@@ -51,12 +51,8 @@ class MemoryEnvironment : public Environment {
   FileSystem& files() override { return files_; }
   std::string scratch() const override { return "C:\\Scratch"; }
   void makeDirectory(const std::string& dosPath) override { files_.addDirectory(dosPath); }
-  void putFile(const std::string& dosPath, const std::string& bytes) override {
-    files_.addFile(dosPath, bytes);
-  }
-  std::optional<std::string> fileBytes(const std::string& dosPath) override {
-    return files_.contents(dosPath);
-  }
+  void putFile(const std::string& dosPath, const std::string& bytes) override { files_.addFile(dosPath, bytes); }
+  std::optional<std::string> fileBytes(const std::string& dosPath) override { return files_.contents(dosPath); }
 
  private:
   MemoryFileSystem files_;
@@ -80,9 +76,7 @@ class PosixEnvironment : public Environment {
     std::replace(dos.begin(), dos.end(), '/', '\\');
     return dos;
   }
-  void makeDirectory(const std::string& dosPath) override {
-    std::filesystem::create_directories(hostPath(dosPath));
-  }
+  void makeDirectory(const std::string& dosPath) override { std::filesystem::create_directories(hostPath(dosPath)); }
   void putFile(const std::string& dosPath, const std::string& bytes) override {
     std::ofstream(hostPath(dosPath), std::ios::binary) << bytes;
   }
@@ -108,9 +102,7 @@ struct Implementation {
   std::unique_ptr<Environment> (*make)();
 };
 
-void PrintTo(const Implementation& implementation, std::ostream* out) {
-  *out << implementation.name;
-}
+void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
 
 class FileSystemContractTest : public ::testing::TestWithParam<Implementation> {
  protected:
@@ -166,8 +158,7 @@ TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.create ? "create " : "open ") + row.name);
     const std::string path = std::string(row.name).find(':') == 1 ? row.name : at(row.name);
-    const OpenResult result =
-        row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
+    const OpenResult result = row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
     EXPECT_EQ(result.fault, row.fault);
     if (result.fault == DosFault::None) {
       EXPECT_EQ(files_.close(result.handle), DosFault::None);
@@ -179,14 +170,12 @@ TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
 TEST_P(FileSystemContractTest, LongNameFindsTheEntrySpelledWithoutItsPoint) {
   env_->putFile(at("routetable"), "r");
   // The name rules made ROUTETAB.LE of "routetable".
-  const OpenResult opened =
-      files_.open(FileName{upperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
+  const OpenResult opened = files_.open(FileName{upperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
   ASSERT_EQ(opened.fault, DosFault::None);
   EXPECT_EQ(readSome(opened.handle, 4), "r");
   EXPECT_EQ(files_.close(opened.handle), DosFault::None);
 
-  const OpenResult created =
-      files_.create(FileName{upperCased(at("LONGERNA.ME")), at("longername")});
+  const OpenResult created = files_.create(FileName{upperCased(at("LONGERNA.ME")), at("longername")});
   ASSERT_EQ(created.fault, DosFault::None);
   EXPECT_EQ(files_.close(created.handle), DosFault::None);
   EXPECT_EQ(env_->fileBytes(at("longername")), "");
@@ -284,8 +273,7 @@ std::unique_ptr<Environment> makeMemory() { return std::make_unique<MemoryEnviro
 std::unique_ptr<Environment> makePosix() { return std::make_unique<PosixEnvironment>(); }
 
 INSTANTIATE_TEST_SUITE_P(Both, FileSystemContractTest,
-                         ::testing::Values(Implementation{"Memory", makeMemory},
-                                           Implementation{"Posix", makePosix}),
+                         ::testing::Values(Implementation{"Memory", makeMemory}, Implementation{"Posix", makePosix}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -26,9 +26,7 @@ std::string readAll(FileSystem& files, FileHandle handle) {
 
 OpenResult openBy(FileSystem& files, const std::string& call, const FileName& name) {
   if (call == "create") return files.create(name);
-  return files.open(name, call == "Read"        ? Access::Read
-                          : call == "ReadWrite" ? Access::ReadWrite
-                                                : Access::Write);
+  return files.open(name, call == "Read" ? Access::Read : call == "ReadWrite" ? Access::ReadWrite : Access::Write);
 }
 
 TEST(MemoryFileSystemTest, AttributesDecideWhichOpensSucceed) {
@@ -182,14 +180,11 @@ TEST(MemoryFileSystemTest, LongNameFindsTheEntrySpelledWithoutItsPoint) {
   const OpenResult opened = files.open(longName, Access::Read);
   ASSERT_EQ(opened.fault, DosFault::None);
   EXPECT_EQ(readAll(files, opened.handle), "r");
-  EXPECT_EQ(files.open(FileName{"C:\\DATA\\ROUTETAB.LE", ""}, Access::Read).fault,
-            DosFault::FileNotFound);
+  EXPECT_EQ(files.open(FileName{"C:\\DATA\\ROUTETAB.LE", ""}, Access::Read).fault, DosFault::FileNotFound);
 
   // Created as spelled, so the host's name has no point either.
-  ASSERT_EQ(files.create(FileName{"C:\\DATA\\NEWTABLE.SYS", "C:\\DATA\\newtable.sys"}).fault,
-            DosFault::None);
-  ASSERT_EQ(files.create(FileName{"C:\\DATA\\LONGERNA.ME", "C:\\data\\longername"}).fault,
-            DosFault::None);
+  ASSERT_EQ(files.create(FileName{"C:\\DATA\\NEWTABLE.SYS", "C:\\DATA\\newtable.sys"}).fault, DosFault::None);
+  ASSERT_EQ(files.create(FileName{"C:\\DATA\\LONGERNA.ME", "C:\\data\\longername"}).fault, DosFault::None);
   EXPECT_TRUE(files.exists("C:\\DATA\\NEWTABLE.SYS"));
   EXPECT_TRUE(files.exists("C:\\DATA\\LONGERNAME"));
   EXPECT_FALSE(files.exists("C:\\DATA\\LONGERNA.ME"));

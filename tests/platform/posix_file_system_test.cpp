@@ -111,6 +111,8 @@ TEST_F(PosixFileSystemTest, OpenFindsTheEntryTheNameMeans) {
     DosFault fault;
     std::string opened;  // the entry whose bytes are read
   };
+  // One row a line, as a table reads best.
+  // clang-format off
   const std::vector<Case> cases = {
       {"exact spelling", {"mail.in"}, "MAIL.IN", "mail.in", DosFault::None, "mail.in"},
       {"another letter case", {"Mail.In"}, "MAIL.IN", "mail.in", DosFault::None, "Mail.In"},
@@ -138,6 +140,7 @@ TEST_F(PosixFileSystemTest, OpenFindsTheEntryTheNameMeans) {
       {"a file as a directory, another case", {"Bbs"}, "BBS\\MAIL.IN", "bbs\\mail.in", DosFault::PathNotFound,
        ""},
   };
+  // clang-format on
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
     SCOPED_TRACE(row.label);
@@ -165,6 +168,8 @@ TEST_F(PosixFileSystemTest, CreateSpellsAsWrittenUnlessAnEntryAnswers) {
     DosFault fault;
     std::vector<std::string> after;  // once "new" is written through the handle
   };
+  // One row a line, as a table reads best.
+  // clang-format off
   const std::vector<Case> cases = {
       {"spelled as written", {}, "MAIL.IN", "mail.in", DosFault::None, {"mail.in=new"}},
       {"an entry in another case", {"MAIL.IN"}, "MAIL.IN", "mail.in", DosFault::None, {"MAIL.IN=newL.IN"}},
@@ -180,6 +185,7 @@ TEST_F(PosixFileSystemTest, CreateSpellsAsWrittenUnlessAnEntryAnswers) {
       {"below a file of another case", {"Bbs"}, "BBS\\MAIL.IN", "bbs\\mail.in", DosFault::PathNotFound,
        {"Bbs=Bbs"}},
   };
+  // clang-format on
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& row = cases[i];
     SCOPED_TRACE(row.label);

@@ -12,8 +12,8 @@
 #include "failure/run_error.h"
 #include "reply/route_scanner.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "support/worked_example.h"
 #include "textfile/field_reader.h"
 #include "textfile/line_writer.h"
@@ -118,6 +118,8 @@ TEST(ReplyWriter, LaysOutEachPart) {
   }
   const std::string keyLine = "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS";
   const std::string sorry = "Lo siento, no conozco esa ruta.\r\n";
+  // One row a line, as a table reads best.
+  // clang-format off
   const std::vector<Case> cases = {
       {"no match", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 1, {}, false,
        "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, sorry},
@@ -147,6 +149,7 @@ TEST(ReplyWriter, LaysOutEachPart) {
        "SP QQ4 ABC @ QQ1 BBS", "ZarPel ruteo: A  B Parte 1 ", "BBS's con ruteo 'A  B' conocidos por QQ2 BBS BBS",
        "X Y \r\n 1  Ruta(s)\r\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
@@ -194,12 +197,15 @@ TEST(ReplyWriter, WritesTheTrailer) {
     Rig rig;
     rig.fake.memory.addFile(kMail, "before\r\n\x1A");
     rig.replies.writeTrailer(total);
-    EXPECT_EQ(rig.mail(), "before\r\n"
-                          "\r\n"
-                          " Fin! ( " + std::to_string(total) + " ) rutas encontradas en total\r\n"
-                          "\r\n"
-                          "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-                          "/EX\r\n");
+    EXPECT_EQ(rig.mail(),
+              "before\r\n"
+              "\r\n"
+              " Fin! ( " +
+                  std::to_string(total) +
+                  " ) rutas encontradas en total\r\n"
+                  "\r\n"
+                  "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
+                  "/EX\r\n");
   }
 }
 
@@ -209,6 +215,8 @@ TEST(ReplyWriter, EachPartReadsTheClockOnceForItsDateLine) {
     std::vector<ClockReading> readings;
     std::string dateLine;
   };
+  // One row a line, as a table reads best.
+  // clang-format off
   const std::vector<Case> cases = {
       {"same second", {at(2024, 11, 28, 21, 7, 45, 20), at(2024, 11, 28, 21, 7, 45, 49)},
        "Fecha:11-28-2024  Hora:21:07:45"},
@@ -219,6 +227,7 @@ TEST(ReplyWriter, EachPartReadsTheClockOnceForItsDateLine) {
        {at(2024, 12, 31, 23, 59, 59, 49), at(2025, 1, 1, 0, 0, 0, 10)},
        "Fecha:12-31-2024  Hora:23:59:59"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
@@ -261,9 +270,8 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
   }
   ASSERT_GT(calls, 10);
   // Nothing stands for a short write.
-  const std::vector<std::optional<DosFault>> faults = {DosFault::Refused, DosFault::AccessDenied,
-                                                       DosFault::SharingViolation, DosFault::DriveNotReady,
-                                                       std::nullopt};
+  const std::vector<std::optional<DosFault>> faults = {
+      DosFault::Refused, DosFault::AccessDenied, DosFault::SharingViolation, DosFault::DriveNotReady, std::nullopt};
   for (const std::optional<DosFault>& fault : faults) {
     const bool shortWrite = !fault.has_value();
     for (int k = 1; k <= calls; ++k) {

@@ -10,8 +10,8 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -19,9 +19,9 @@
 namespace zarpel {
 namespace {
 
+using testing::codeRaisedBy;
 using testing::FakePlatform;
 using testing::TextFileStack;
-using testing::codeRaisedBy;
 
 constexpr const char* kField1 = "SP ZARPEL < QQ4ABC";
 constexpr const char* kField2 = "ARG @ QQ1BBS";
@@ -148,8 +148,7 @@ TEST(ReadRequest, FirstThreeFields) {
       {"a comma in the subject", "SP ZARPEL < QQ4ABC\nARG, EU @ QQ1BBS\n", path, kField1, "ARG"},
       {"a quote closed in the body", "SP ZARPEL < QQ4ABC\n\"ARG @ QQ1BBS\nbody\" ,x\nmore\n", path, kField1,
        "ARG @ QQ1BBS\nbody"},
-      {"a quote never closed", "SP ZARPEL < QQ4ABC\n\"ARG @ QQ1BBS\nbody\n", path, "", "",
-       Code::InputPastEndOfFile},
+      {"a quote never closed", "SP ZARPEL < QQ4ABC\n\"ARG @ QQ1BBS\nbody\n", path, "", "", Code::InputPastEndOfFile},
       {"two fields", "SP ZARPEL < QQ4ABC\nARG @ QQ1BBS\n", path, "", "", Code::InputPastEndOfFile},
       {"empty file", "", path, "", "", Code::InputPastEndOfFile},
       {"no file", std::nullopt, path, "", "", Code::FileNotFound},

@@ -9,8 +9,8 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -18,9 +18,9 @@
 namespace zarpel {
 namespace {
 
+using testing::codeRaisedBy;
 using testing::FakePlatform;
 using testing::TextFileStack;
-using testing::codeRaisedBy;
 
 struct Row {
   const char* what;
@@ -46,8 +46,8 @@ TEST(ReadConfig, Lines) {
       {"quoted value keeps blanks and commas", "\" QQ2BBS \"\r\n\"C:\\MY DIR, 2\"\r\n20\r\n", " QQ2BBS ",
        "C:\\MY DIR, 2", 20},
       {"trailing tab stays", "QQ2BBS\r\nC:\\BBS\\SYSTEM\t\r\n20\r\n", "QQ2BBS", "C:\\BBS\\SYSTEM\t", 20},
-      {"comments", "QQ2BBS ; local BBS\r\nC:\\BBS\\SYSTEM\r\n20 parts\r\n", "QQ2BBS ; local BBS",
-       "C:\\BBS\\SYSTEM", 20},
+      {"comments", "QQ2BBS ; local BBS\r\nC:\\BBS\\SYSTEM\r\n20 parts\r\n", "QQ2BBS ; local BBS", "C:\\BBS\\SYSTEM",
+       20},
       {"case kept", "qq2bbs\r\nc:\\bbs\\system\r\n20\r\n", "qq2bbs", "c:\\bbs\\system", 20},
       {"quota 0", usual + "0\r\n", "QQ2BBS", "C:\\BBS\\SYSTEM", 0},
       {"quota -5", usual + "-5\r\n", "QQ2BBS", "C:\\BBS\\SYSTEM", -5},

@@ -34,7 +34,7 @@ struct Launch {
   std::string cwd;
   End in = End::DevNull;
   End out = End::Pipe;
-  bool ignoreSigint = false;  // as the BBS starts its servers
+  bool ignoreSigint = false;     // as the BBS starts its servers
   long long fileSizeLimit = -1;  // bytes a file may grow to (ulimit -f), none when negative
 };
 

@@ -25,24 +25,15 @@ std::string comparable(const std::string& dosPath) {
 
 std::string_view nameOf(FileOp op) {
   switch (op) {
-    case FileOp::Open:
-      return "Open";
-    case FileOp::Create:
-      return "Create";
-    case FileOp::Read:
-      return "Read";
-    case FileOp::Write:
-      return "Write";
-    case FileOp::Append:
-      return "Append";
-    case FileOp::Seek:
-      return "Seek";
-    case FileOp::Length:
-      return "Length";
-    case FileOp::Truncate:
-      return "Truncate";
-    case FileOp::Close:
-      return "Close";
+    case FileOp::Open: return "Open";
+    case FileOp::Create: return "Create";
+    case FileOp::Read: return "Read";
+    case FileOp::Write: return "Write";
+    case FileOp::Append: return "Append";
+    case FileOp::Seek: return "Seek";
+    case FileOp::Length: return "Length";
+    case FileOp::Truncate: return "Truncate";
+    case FileOp::Close: return "Close";
   }
   return "?";
 }
@@ -50,16 +41,14 @@ std::string_view nameOf(FileOp op) {
 std::ostream& operator<<(std::ostream& out, FileOp op) { return out << nameOf(op); }
 
 std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
-  return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done "
-             << record.done << " fault " << static_cast<int>(record.fault) << " handle "
-             << record.handle << " access " << static_cast<int>(record.access) << "}";
+  return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done " << record.done
+             << " fault " << static_cast<int>(record.fault) << " handle " << record.handle << " access "
+             << static_cast<int>(record.access) << "}";
 }
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
-void FaultyFileSystem::failCall(FileOp op, int nth, DosFault fault) {
-  nthFaults_.push_back({op, nth, fault});
-}
+void FaultyFileSystem::failCall(FileOp op, int nth, DosFault fault) { nthFaults_.push_back({op, nth, fault}); }
 
 void FaultyFileSystem::shortWrite(int nth, std::size_t takes) { shortWrites_[nth] = takes; }
 
@@ -69,9 +58,7 @@ void FaultyFileSystem::failPath(FileOp op, const std::string& dosPath, DosFault 
   pathFaults_.push_back({op, comparable(dosPath), fault});
 }
 
-void FaultyFileSystem::failAt(int nthCallOverall, DosFault fault) {
-  overallFaults_[nthCallOverall] = fault;
-}
+void FaultyFileSystem::failAt(int nthCallOverall, DosFault fault) { overallFaults_[nthCallOverall] = fault; }
 
 void FaultyFileSystem::shortWriteAt(int nthCallOverall, std::size_t takes) {
   overallShortWrites_[nthCallOverall] = takes;
@@ -134,9 +121,7 @@ void FaultyFileSystem::finish(CallRecord record) { log_.push_back(std::move(reco
 
 char FaultyFileSystem::currentDrive() { return inner_.currentDrive(); }
 
-std::optional<std::string> FaultyFileSystem::currentDirectory(char drive) {
-  return inner_.currentDirectory(drive);
-}
+std::optional<std::string> FaultyFileSystem::currentDirectory(char drive) { return inner_.currentDirectory(drive); }
 
 OpenResult FaultyFileSystem::open(const FileName& name, Access access) {
   CallRecord record{FileOp::Open, name.path};
@@ -181,8 +166,7 @@ CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::si
   record.size = size;
   const Decision decision = begin(record);
   CountResult result{decision.fault, 0};
-  if (decision.fault == DosFault::None)
-    result = inner_.write(handle, data, std::min(size, decision.takes));
+  if (decision.fault == DosFault::None) result = inner_.write(handle, data, std::min(size, decision.takes));
   record.done = result.count;
   record.fault = result.fault;
   finish(std::move(record));
@@ -243,15 +227,11 @@ DosFault FaultyFileSystem::close(FileHandle handle) {
   return fault;
 }
 
-bool FaultyFileSystem::isSameFile(FileHandle handle, const FileName& name) {
-  return inner_.isSameFile(handle, name);
-}
+bool FaultyFileSystem::isSameFile(FileHandle handle, const FileName& name) { return inner_.isSameFile(handle, name); }
 
 std::string FaultyFileSystem::displayName(const FileName& name) { return inner_.displayName(name); }
 
-bool FaultyFileSystem::isCharacterDevice(FileHandle handle) {
-  return inner_.isCharacterDevice(handle);
-}
+bool FaultyFileSystem::isCharacterDevice(FileHandle handle) { return inner_.isCharacterDevice(handle); }
 
 void FaultyFileSystem::setRawMode(FileHandle handle) { inner_.setRawMode(handle); }
 

@@ -23,9 +23,9 @@ std::ostream& operator<<(std::ostream& out, FileOp op);
 // One call that reached the fault layer.
 struct CallRecord {
   FileOp op = FileOp::Open;
-  std::string path;      // the DOS path of the name, or of the handle's file ("" if unknown)
-  std::size_t size = 0;  // bytes asked (Read, Write); the offset (Seek)
-  std::size_t done = 0;  // bytes done (Read, Write); the length (Length)
+  std::string path;                 // the DOS path of the name, or of the handle's file ("" if unknown)
+  std::size_t size = 0;             // bytes asked (Read, Write); the offset (Seek)
+  std::size_t done = 0;             // bytes done (Read, Write); the length (Length)
   DosFault fault = DosFault::None;  // what the caller was told
   FileHandle handle = -1;           // the handle used or, for Open and Create, given
   Access access = Access::Read;     // of an Open; Create opens for ReadWrite

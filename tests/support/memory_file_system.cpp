@@ -215,8 +215,7 @@ std::string MemoryFileSystem::keyOf(const std::string& dosPath) const {
 
 MemoryFileSystem::Node& MemoryFileSystem::makeNode(const std::string& key, Kind kind) {
   // Set-up mistakes throw: they are the test's, not the server's.
-  for (std::size_t end = key.find('\\', 1); end != std::string::npos;
-       end = key.find('\\', end + 1)) {
+  for (std::size_t end = key.find('\\', 1); end != std::string::npos; end = key.find('\\', end + 1)) {
     auto [parent, made] = nodes_.try_emplace(key.substr(0, end));
     if (made) parent->second.kind = Kind::Directory;
     if (parent->second.kind != Kind::Directory) {
@@ -279,9 +278,7 @@ std::optional<std::string> MemoryFileSystem::contents(const std::string& dosPath
   return entry->second.data;
 }
 
-bool MemoryFileSystem::exists(const std::string& dosPath) const {
-  return nodes_.count(keyOf(dosPath)) == 1;
-}
+bool MemoryFileSystem::exists(const std::string& dosPath) const { return nodes_.count(keyOf(dosPath)) == 1; }
 
 bool MemoryFileSystem::isDirectory(const std::string& dosPath) const {
   auto entry = nodes_.find(keyOf(dosPath));

@@ -12,8 +12,8 @@
 namespace zarpel {
 namespace {
 
-using testing::MemoryFileSystem;
 using testing::codeRaisedBy;
+using testing::MemoryFileSystem;
 
 struct Row {
   std::string name;

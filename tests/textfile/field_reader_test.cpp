@@ -10,8 +10,8 @@
 
 #include "failure/break_poll.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -19,9 +19,9 @@
 namespace zarpel {
 namespace {
 
+using testing::codeRaisedBy;
 using testing::FakePlatform;
 using testing::FileOp;
-using testing::codeRaisedBy;
 using namespace std::string_literals;
 
 constexpr const char* kInput = "C:\\BBS\\IN.TXT";
@@ -112,9 +112,18 @@ TEST_F(FieldReaderTest, FieldsLineEndsAndEndOfData) {
       {"lone CR starts the next field", "A\rB\r\n", "tte", "'A' 'B' end"},
       {"line ends inside quotes are collected", "\"A\nB\rC\"\n", "te", "'A<LF>B<CR>C' end"},
       {"NULs disappear", "\0A\0B\0\r\n\"C\0D\"\r\n"s, "tte", "'AB' 'CD' end"},
-      {"Ctrl-Z behind the last line", "A\r\n\x1a" "B\r\n", "etet", "more 'A' end !62"},
-      {"Ctrl-Z in mid line", "AB\x1a" "CD\r\n", "tet", "'AB' end !62"},
-      {"Ctrl-Z ends a quoted field", "\"AB\x1a" "CD\"\r\n", "te", "'AB' end"},
+      {"Ctrl-Z behind the last line",
+       "A\r\n\x1a"
+       "B\r\n",
+       "etet", "more 'A' end !62"},
+      {"Ctrl-Z in mid line",
+       "AB\x1a"
+       "CD\r\n",
+       "tet", "'AB' end !62"},
+      {"Ctrl-Z ends a quoted field",
+       "\"AB\x1a"
+       "CD\"\r\n",
+       "te", "'AB' end"},
       {"Ctrl-Z right behind a CR", "A\r\x1a\n", "tet", "'A' end !62"},
       {"empty file", "", "et", "end !62"},
       {"empty file, integer", "", "i", "!62"},
@@ -218,10 +227,14 @@ TEST_F(FieldReaderTest, ReadsWholeBlocksAndTheEndTestConsumesNothing) {
 
 // A device gives one byte per read and has no end-of-file mark.
 TEST_F(FieldReaderTest, CharacterDeviceIsReadByteByByteWithoutEndMark) {
-  fake.memory.addCharacterDevice("C:\\DEV\\TTY", "A\x1a" "B\r\nC");
+  fake.memory.addCharacterDevice("C:\\DEV\\TTY",
+                                 "A\x1a"
+                                 "B\r\nC");
   layer.reader.openInput("C:\\DEV\\TTY", 1);
   EXPECT_TRUE(fake.memory.inRawMode("C:\\DEV\\TTY"));
-  EXPECT_EQ(layer.reader.readText(1), "A\x1a" "B");
+  EXPECT_EQ(layer.reader.readText(1),
+            "A\x1a"
+            "B");
   EXPECT_EQ(layer.reader.readText(1), "C");
   EXPECT_TRUE(layer.reader.atEnd(1));
   for (const auto& call : fake.files.log()) {
@@ -307,8 +320,8 @@ TEST_F(FieldReaderTest, OpenFailures) {
       {"number -1", "IN.TXT", -1, none, Code::BadFileNameOrNumber},
       {"bad name before a bad number", "A|B", 0, none, Code::BadFileName},
       {"number open for reading", "IN.TXT", 1, holdNumber, Code::FileAlreadyOpen},
-      {"number open for appending", "IN.TXT", 1,
-       [](FakePlatform&, Layer& l) { l.writer.openAppend("MAIL.IN", 1); }, Code::FileAlreadyOpen},
+      {"number open for appending", "IN.TXT", 1, [](FakePlatform&, Layer& l) { l.writer.openAppend("MAIL.IN", 1); },
+       Code::FileAlreadyOpen},
       {"device", "COM1:", 1, none, Code::DeviceUnavailable},
       {"device in lower case", "lpt3:x", 2, none, Code::DeviceUnavailable},
       {"device, bad number first", "COM1:", 0, none, Code::BadFileNameOrNumber},

@@ -3,8 +3,8 @@
 #include <random>
 
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
 #include "textfile/key_search.h"
 #include "textfile/line_writer.h"

@@ -11,8 +11,8 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -72,7 +72,12 @@ TEST(LineWriterItems, AreWrittenByteForByte) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"empty text and line end", [](LineWriter& w) { w.writeText(2, ""); w.endLine(2); }, "\r\n"},
+      {"empty text and line end",
+       [](LineWriter& w) {
+         w.writeText(2, "");
+         w.endLine(2);
+       },
+       "\r\n"},
       {"bare line end", [](LineWriter& w) { w.endLine(2); }, "\r\n"},
       {"zero", [](LineWriter& w) { w.writeInteger(2, 0); }, " 0 "},
       {"five", [](LineWriter& w) { w.writeInteger(2, 5); }, " 5 "},
@@ -109,8 +114,7 @@ TEST(LineWriterItems, AreWrittenByteForByte) {
          w.endLine(2);
        },
        "A B C  D\r\n"},
-      {"CR and LF become blanks past a hand-over too",
-       [](LineWriter& w) { w.writeText(2, std::string(700, '\n') + "\r"); },
+      {"CR and LF become blanks in a long text", [](LineWriter& w) { w.writeText(2, std::string(700, '\n') + "\r"); },
        std::string(701, ' ')},
   };
   for (const Case& c : cases) {
@@ -132,11 +136,13 @@ TEST(LineWriterAppend, StartsOverTheFirstEndMarkOfTheLast128Bytes) {
       {"empty file", "", "NEW", "NEW"},
       {"no end mark", "OLD\r\n", "NEW", "OLD\r\nNEW"},
       {"final end mark overwritten", "OLD\r\n\x1A", "NEW", "OLD\r\nNEW"},
-      {"end mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "NEW",
-       "X\x1A" + tail127 + "aNEW"},
+      {"end mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "NEW", "X\x1A" + tail127 + "aNEW"},
       {"end mark exactly 128 bytes back; bytes past the new text stay", "X\x1A" + tail127, "NEW",
        "XNEW" + tail127.substr(2)},
-      {"the first end mark wins", "A\x1A" "B\x1A", "xyz", "Axyz"},
+      {"the first end mark wins",
+       "A\x1A"
+       "B\x1A",
+       "xyz", "Axyz"},
       {"short file without end mark", "abc", "NEW", "abcNEW"},
   };
   for (const Case& c : cases) {
@@ -258,15 +264,15 @@ TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
       {"other drive", "D:MAIL.IN", 2, none, Code::DeviceUnavailable, std::nullopt},
       {"missing directory", "\\NODIR\\MAIL.IN", 2, none, Code::PathNotFound, std::nullopt},
       {"directory full", "mail.in", 2,
-       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::DirectoryFull); },
-       Code::TooManyFiles, std::nullopt},
+       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::DirectoryFull); }, Code::TooManyFiles,
+       std::nullopt},
       {"create refused", "mail.in", 2,
-       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied); },
-       Code::PathFileAccessError, std::nullopt},
-      {"created file gone at the second open", "mail.in", 2, failOpen(2, DosFault::FileNotFound),
-       Code::FileNotFound, ""},
-      {"no handle free", "mail.in", 2, existing(failOpen(1, DosFault::NoHandles)),
-       Code::PathFileAccessError, "OLD\x1A"},
+       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied); }, Code::PathFileAccessError,
+       std::nullopt},
+      {"created file gone at the second open", "mail.in", 2, failOpen(2, DosFault::FileNotFound), Code::FileNotFound,
+       ""},
+      {"no handle free", "mail.in", 2, existing(failOpen(1, DosFault::NoHandles)), Code::PathFileAccessError,
+       "OLD\x1A"},
       {"a directory", "\\BBS", 2, none, Code::PathFileAccessError, std::nullopt},
       {"read-only file", "mail.in", 2,
        [](FakePlatform& f) {
@@ -286,22 +292,19 @@ TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
       {"lock conflict on both opens", "mail.in", 2,
        existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMail, DosFault::LockViolation); }),
        Code::PermissionDenied, "OLD\x1A"},
-      {"denied, then a sharing conflict", "mail.in", 2,
-       existing([](FakePlatform& f) {
+      {"denied, then a sharing conflict", "mail.in", 2, existing([](FakePlatform& f) {
          f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
          f.files.failCall(FileOp::Open, 2, DosFault::SharingViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
-      {"a sharing conflict, then denied", "mail.in", 2,
-       existing([](FakePlatform& f) {
+      {"a sharing conflict, then denied", "mail.in", 2, existing([](FakePlatform& f) {
          f.files.failCall(FileOp::Open, 1, DosFault::SharingViolation);
          f.files.failCall(FileOp::Open, 2, DosFault::AccessDenied);
        }),
        Code::PathFileAccessError, "OLD\x1A"},
-      {"write-protected medium", "mail.in", 2, existing(failOpen(1, DosFault::WriteProtected)),
-       Code::PermissionDenied, "OLD\x1A"},
-      {"drive not ready", "mail.in", 2, existing(failOpen(1, DosFault::DriveNotReady)),
-       Code::DiskNotReady, "OLD\x1A"},
+      {"write-protected medium", "mail.in", 2, existing(failOpen(1, DosFault::WriteProtected)), Code::PermissionDenied,
+       "OLD\x1A"},
+      {"drive not ready", "mail.in", 2, existing(failOpen(1, DosFault::DriveNotReady)), Code::DiskNotReady, "OLD\x1A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,11 +366,11 @@ TEST(LineWriterOpen, ANumberOrPathAlreadyOpenRaises55AndLeavesTheOpenFileAlone) 
     const char* fileName;
     int number;
   };
-  for (const Case& c : {Case{"number open for appending, same path", "mail.in", 2},
-                       Case{"number open for appending, other path", "OTHER.TXT", 2},
-                       Case{"number open for reading", "OTHER.TXT", 1},
-                       Case{"path open under another number", "C:\\bbs\\Mail.In", 3},
-                       Case{"path open for reading", "hroute.sys", 3}}) {
+  for (const Case& c :
+       {Case{"number open for appending, same path", "mail.in", 2},
+        Case{"number open for appending, other path", "OTHER.TXT", 2}, Case{"number open for reading", "OTHER.TXT", 1},
+        Case{"path open under another number", "C:\\bbs\\Mail.In", 3},
+        Case{"path open for reading", "hroute.sys", 3}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.openAppend(c.fileName, c.number); }), Code::FileAlreadyOpen);
   }
@@ -390,10 +393,9 @@ TEST(LineWriterWrite, NeedsANumberOpenForAppending) {
     int number;
     Code expected;
   };
-  for (const Case& c : {Case{"never opened", 2, Code::BadFileNameOrNumber},
-                       Case{"closed again", 3, Code::BadFileNameOrNumber},
-                       Case{"out of range", 0, Code::BadFileNameOrNumber},
-                       Case{"open for reading", 1, Code::BadFileMode}}) {
+  for (const Case& c :
+       {Case{"never opened", 2, Code::BadFileNameOrNumber}, Case{"closed again", 3, Code::BadFileNameOrNumber},
+        Case{"out of range", 0, Code::BadFileNameOrNumber}, Case{"open for reading", 1, Code::BadFileMode}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(c.number, "x"); }), c.expected);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeText(c.number, ""); }), c.expected);
@@ -450,14 +452,16 @@ TEST(LineWriterMessage, NoLinePieceBeginsWithASlashButACommand) {
       {"the blank put in moves a later piece",
        [&](LineWriter& w) { w.writeText(2, "/" + std::string(77, 'b') + "/EX"); },
        " /" + std::string(77, 'b') + " /EX"},
-      {"a line end starts again", [](LineWriter& w) {
+      {"a line end starts again",
+       [](LineWriter& w) {
          w.writeText(2, "a");
          w.endLine(2);
          w.writeText(2, "/EX");
        },
        "a\r\n /EX"},
       {"a CR written as a blank is no line end", [](LineWriter& w) { w.writeText(2, "a\r/EX"); }, "a /EX"},
-      {"the command itself", [](LineWriter& w) {
+      {"the command itself",
+       [](LineWriter& w) {
          w.writeCommand(2, "/EX");
          w.endLine(2);
        },
@@ -549,8 +553,7 @@ TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
         Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
         Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
         Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
-        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError,
-             "OLD\x1A"},
+        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
         Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "", true}}) {
     SCOPED_TRACE(c.name);
     Rig rig;

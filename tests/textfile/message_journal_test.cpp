@@ -10,8 +10,8 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
-#include "support/text_file_stack.h"
 #include "support/run_error_matchers.h"
+#include "support/text_file_stack.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -59,7 +59,11 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
       {"plain text", "OLD\r\n", "OLD\r\n"},
       {"an end mark overwritten", "OLD\r\n\x1A", "OLD\r\n\x1A"},
       {"three end marks", "OLD\x1A\x1A\x1A", "OLD\x1A\x1A\x1A"},
-      {"bytes behind the end mark", "OLD\x1A" "garbage", "OLD\x1A" "garbage"},
+      {"bytes behind the end mark",
+       "OLD\x1A"
+       "garbage",
+       "OLD\x1A"
+       "garbage"},
       {"an end mark far back", far, far},
   };
   for (const Case& c : cases) {
@@ -114,13 +118,17 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
 TEST(MessageJournal, AFormerTailThatCannotBeWrittenBackIsReported) {
   // Overwriting can need room too, on a host that copies a block on write.
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1A" "abc");
+  rig.fake.memory.addFile(kMail,
+                          "OLD\x1A"
+                          "abc");
   rig.cutShort("message", 5);
   rig.fake.files.shortWrite(rig.fake.files.count(FileOp::Write) + 1, 2);
   EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), Code::DiskFull);
   EXPECT_TRUE(rig.journal.pending());
   rig.journal.takeOut();
-  EXPECT_EQ(rig.mail(), "OLD\x1A" "abc");
+  EXPECT_EQ(rig.mail(),
+            "OLD\x1A"
+            "abc");
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
@@ -133,12 +141,13 @@ TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
     Code expected;
     bool retried;  // a refused close comes once the bytes are out
   };
-  for (const Case& c : {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
-                       Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
-                       Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, true},
-                       Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
-                       Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
-                       Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
+  for (const Case& c :
+       {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
+        Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
+        Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.fake.memory.addFile(kMail, "OLD\x1A");

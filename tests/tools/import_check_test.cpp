@@ -17,18 +17,14 @@ std::string crlf(std::initializer_list<std::string> lines) {
 
 std::string replyPart(const std::string& address, const std::string& title) {
   return crlf({address, title, "", "ZARPEL, Servidor de ruteos.", "", "Fecha:11-28-2024  Hora:21:07:45",
-               "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS", " ", "QQ3XYZ.BA.ARG.SOAM", " 1  Ruta(s)", "",
-               "/EX"});
+               "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS", " ", "QQ3XYZ.BA.ARG.SOAM", " 1  Ruta(s)", "", "/EX"});
 }
 
 const char* verdictName(Verdict verdict) {
   switch (verdict) {
-    case Verdict::StoredWhole:
-      return "StoredWhole";
-    case Verdict::CutEarly:
-      return "CutEarly";
-    case Verdict::Discarded:
-      return "Discarded";
+    case Verdict::StoredWhole: return "StoredWhole";
+    case Verdict::CutEarly: return "CutEarly";
+    case Verdict::Discarded: return "Discarded";
   }
   return "?";
 }
@@ -79,6 +75,8 @@ TEST(ImportCheck, AddressLinesAndEndsAsTheBbsJudgesThem) {
     Verdict verdict;
     std::string reasonPart;  // found in the reason when discarded
   };
+  // One row a line, as a table reads best.
+  // clang-format off
   const Case cases[] = {
       {replyPart("SP  @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 "), Verdict::Discarded, "no addressee"},
       {replyPart("SP QQ4ABCD @ QQ1BBS", "t"), Verdict::Discarded, "'QQ4ABCD' has 7 characters"},
@@ -93,6 +91,7 @@ TEST(ImportCheck, AddressLinesAndEndsAsTheBbsJudgesThem) {
       {replyPart("SP QQ4ABC  @ QQ1BBS.#BA.ARG.SOAM", "t"), Verdict::StoredWhole, ""},
       {"SP QQ4ABC\nt\n/EX", Verdict::StoredWhole, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(visible(c.bytes));
     const CheckedMessage message = checkMessage(c.bytes);
@@ -127,6 +126,8 @@ TEST(ImportCheck, PiecesAreCleanedBeforeTheyAreTested) {
     std::size_t storedThrough;
     std::size_t endByte;
   };
+  // One row a line, as a table reads best.
+  // clang-format off
   const Case cases[] = {
       {"every CR of a piece goes; a lone CR ends no line", address + "t\r\nab\rcd\r\r\nef\r\n/EX\r\n",
        Verdict::StoredWhole, "t", {"abcd", "ef"}, 4, 0},
@@ -169,6 +170,7 @@ TEST(ImportCheck, PiecesAreCleanedBeforeTheyAreTested) {
        3, 0},
       {"an empty text", address + "t\r\n/EX\r\n", Verdict::StoredWhole, "t", {}, 2, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label + ":\n" + visible(c.bytes));
     const CheckedMessage message = checkMessage(c.bytes);
@@ -190,6 +192,8 @@ TEST(ImportCheck, LinesLostAfterAnEarlyEndAreReportedAndSkipped) {
   };
   const std::string next = crlf({"sp SYSOP", "t", "/EX"});
   const std::string x79(79, 'x');
+  // One row a line, as a table reads best.
+  // clang-format off
   const Case cases[] = {
       // The reply that a route '/EXQQ8.ARG' cut after two of its seven routes.
       {"a route beginning with /EX",
@@ -208,6 +212,7 @@ TEST(ImportCheck, LinesLostAfterAnEarlyEndAreReportedAndSkipped) {
       {"the last message, text after its /EX", crlf({"SP QQ4ABC @ QQ1BBS", "t", "/EX", "more text", ""}), 2, 4, 4,
        {4, 5}, "line 4 follows the '/EX' of line 3"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label + ":\n" + visible(c.bytes));
     const ImportReading reading = readImportFile(c.bytes);
@@ -254,7 +259,10 @@ TEST(ImportCheck, LongLinesAreNoted) {
   ASSERT_FALSE(message.notes.empty());
   EXPECT_NE(message.notes[0].find("what follows, 'Parte', as the title"), std::string::npos) << message.notes[0];
 
-  message = checkMessage(crlf({"SP QQ4ABC", "t", "ab\x1a" "cd", "/EX"}));
+  message = checkMessage(crlf({"SP QQ4ABC", "t",
+                               "ab\x1a"
+                               "cd",
+                               "/EX"}));
   ASSERT_EQ(message.notes.size(), 1u);
   EXPECT_NE(message.notes[0].find("line 3 holds a Ctrl-Z"), std::string::npos) << message.notes[0];
 }

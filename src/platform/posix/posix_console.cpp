@@ -26,8 +26,7 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-PosixConsole::PosixConsole()
-    : inputIsTerminal_(::isatty(kInput) == 1), outputIsTerminal_(::isatty(kOutput) == 1) {}
+PosixConsole::PosixConsole() : inputIsTerminal_(::isatty(kInput) == 1), outputIsTerminal_(::isatty(kOutput) == 1) {}
 
 void PosixConsole::write(std::string_view bytes) { writeAll(kOutput, bytes); }
 

@@ -15,23 +15,17 @@ DosFault dosFaultOf(int error, HostCall call) {
   }
   switch (error) {
     case EBUSY:
-    case ETXTBSY:
-      return DosFault::SharingViolation;
+    case ETXTBSY: return DosFault::SharingViolation;
     case EMFILE:
-    case ENFILE:
-      return DosFault::NoHandles;
-    case EIO:
-      return DosFault::GeneralFailure;
+    case ENFILE: return DosFault::NoHandles;
+    case EIO: return DosFault::GeneralFailure;
     case ENXIO:
-    case ENODEV:
-      return DosFault::UnknownUnit;
+    case ENODEV: return DosFault::UnknownUnit;
 #ifdef ENOMEDIUM
-    case ENOMEDIUM:
-      return DosFault::DriveNotReady;
+    case ENOMEDIUM: return DosFault::DriveNotReady;
 #endif
 #ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE:
-      return DosFault::UnknownMedium;
+    case EMEDIUMTYPE: return DosFault::UnknownMedium;
 #endif
     case EFBIG:
       if (call == HostCall::Write) return DosFault::None;
@@ -41,18 +35,15 @@ DosFault dosFaultOf(int error, HostCall call) {
         return DosFault::WriteProtected;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (!opening) return DosFault::Refused;
   switch (error) {
-    case ENOENT:
-      return DosFault::FileNotFound;
+    case ENOENT: return DosFault::FileNotFound;
     case ENOTDIR:
     // A name the host cannot follow to its end is a path DOS cannot find.
     case ENAMETOOLONG:
-    case ELOOP:
-      return DosFault::PathNotFound;
+    case ELOOP: return DosFault::PathNotFound;
     default:
       // EACCES, EPERM, EISDIR and whatever else refuses an open: DOS answers
       // an open it will not grant with "access denied".

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/posix/posix_break_watch.h"
 #include "platform/posix/posix_error.h"
-#include "platform/dos_path.h"
 
 namespace zarpel {
 
