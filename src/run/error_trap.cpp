@@ -9,6 +9,24 @@ namespace {
 
 constexpr char kBell = 0x07;
 
+// A name as it was given may hold any byte: a line end in it would split the
+// one line the BBS logs, so control bytes are shown as \xHH.
+std::string shown(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  return out;
+}
+
 }  // namespace
 
 int ErrorTrap::run(const std::function<void()>& sequence, const Text& bbsCall) {
@@ -112,7 +130,7 @@ int ErrorTrap::finish(int status) {
     if (reason_) {
       line += "error " + std::to_string(numberOf(reason_->code())) + ": ";
       line += messageOf(reason_->code());
-      if (!reason_->file().empty()) line += ": " + reason_->file();
+      if (!reason_->file().empty()) line += ": " + shown(reason_->file());
     } else {
       line += "break";
     }

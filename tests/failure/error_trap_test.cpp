@@ -76,7 +76,10 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
        "zarpel: error 76: Path not found: C:\\NOWHERE\\HROUTE.SYS\n"},
       {"bad request path, shown as given", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "  c:\\bbs\\re|q.in",
        "zarpel: error 64: Bad file name: c:\\bbs\\re|q.in\n"},
-      {"request path a tab", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "\t", "zarpel: error 64: Bad file name: \t\n"},
+      // A control byte in the name would break the one line the BBS logs.
+      {"request path a tab", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "\t", "zarpel: error 64: Bad file name: \\x09\n"},
+      {"request path with a line end", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", "/a\nzarpel: x\r",
+       "zarpel: error 64: Bad file name: /a\\x0azarpel: x\n"},
       {"table name against the rules", "QQ2BBS\r\nC:\\BBS\\SY;STEM\r\n20\r\n", kRequestPath,
        "zarpel: error 64: Bad file name: C:\\BBS\\SY;STEM\\hroute.sys\n"},
       {"two-line configuration", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n", kRequestPath,
