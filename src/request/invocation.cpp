@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dos_path.h"
-
 namespace zarpel {
 
 std::string requestSpellingOf(std::string_view commandText) {
@@ -12,8 +10,6 @@ std::string requestSpellingOf(std::string_view commandText) {
   const std::size_t end = std::min(commandText.size(), commandText.find_first_of(std::string_view("\r\0", 2), i));
   return std::string(commandText.substr(i, end - i));
 }
-
-std::string requestPathOf(std::string_view commandText) { return dosUpperCased(requestSpellingOf(commandText)); }
 
 std::string_view banner() {
   return "\r\n"

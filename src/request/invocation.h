@@ -9,12 +9,9 @@
 namespace zarpel {
 
 // The request file's path from the command text: leading blanks dropped, cut
-// at a CR or NUL, letters upper-cased, inner and trailing blanks kept.
-std::string requestPathOf(std::string_view commandText);
-
-// The same path with its letters as written. The name rules upper-case it
-// all the same; the spelling lets a host whose names are case-sensitive
-// find the file without looking through its directories.
+// at a CR or NUL, inner and trailing blanks kept, letters as written. The
+// name rules upper-case it; the spelling lets a host whose names are
+// case-sensitive find the file without looking through its directories.
 std::string requestSpellingOf(std::string_view commandText);
 
 // The banner printed when the server is started by hand.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "run/run_server.h"
 #include "support/fake_platform.h"
 
@@ -36,9 +37,9 @@ TEST(RequestPath, FromTheCommandText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("command '" + row.command + "'");
-    EXPECT_EQ(requestPathOf(row.command), row.path);
+    // The name rules upper-case the path as written.
+    EXPECT_EQ(dosUpperCased(requestSpellingOf(row.command)), row.path);
   }
-  // The file is opened by the path as written; the name rules upper-case it.
   EXPECT_EQ(requestSpellingOf("  /var/fbb/l_serv01.in "), "/var/fbb/l_serv01.in ");
 }
 
