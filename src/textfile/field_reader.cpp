@@ -8,6 +8,7 @@
 #include "textfile/dos_name.h"
 #include "textfile/end_mark.h"
 #include "textfile/integer_field.h"
+#include "textfile/line_skim.h"
 
 namespace zarpel {
 
@@ -24,14 +25,18 @@ constexpr Stops stopsOf(std::string_view bytes) {
   return stops;
 }
 
-// The bytes at which collecting a field stops to look. A device has no
-// end-of-file mark.
-constexpr std::string_view kPlainText{",\r\n\0\x1a", 5};
-constexpr std::string_view kInteger{", \r\n\0\x1a", 6};
-constexpr std::string_view kQuoted{"\"\0\x1a", 3};
+// The bytes at which collecting a field stops to look. The end-of-file mark
+// comes last, for a device has none.
+constexpr char kPlainBytes[] = {',', '\r', '\n', '\0', kEndMark};
+constexpr char kIntegerBytes[] = {',', ' ', '\r', '\n', '\0', kEndMark};
+constexpr char kQuotedBytes[] = {'"', '\0', kEndMark};
+constexpr std::string_view kPlainText{kPlainBytes, sizeof kPlainBytes};
+constexpr std::string_view kInteger{kIntegerBytes, sizeof kIntegerBytes};
+constexpr std::string_view kQuoted{kQuotedBytes, sizeof kQuotedBytes};
 constexpr Stops kStops[2][3] = {
     {stopsOf(kPlainText), stopsOf(kInteger), stopsOf(kQuoted)},
-    {stopsOf(kPlainText.substr(0, 4)), stopsOf(kInteger.substr(0, 5)), stopsOf(kQuoted.substr(0, 2))},
+    {stopsOf(kPlainText.substr(0, kPlainText.size() - 1)), stopsOf(kInteger.substr(0, kInteger.size() - 1)),
+     stopsOf(kQuoted.substr(0, kQuoted.size() - 1))},
 };
 enum Kind { kPlainKind = 0, kIntegerKind = 1, kQuotedKind = 2 };
 
@@ -78,7 +83,7 @@ void FieldReader::openInput(std::string_view name, int number) {
   file->storeBytes = room;
   file->device = files_.isCharacterDevice(opened.handle);
   if (file->device) files_.setRawMode(opened.handle);
-  file->input.allocate(file->device);
+  file->input.emplace(file->device);
   table_.enter(number, std::move(file));
 }
 
@@ -93,34 +98,33 @@ std::size_t FieldReader::readMore(OpenFile& file) {
   // A step of its own: a table of nothing but NULs, which the fields drop,
   // still ends at a break.
   breaks_.poll();
-  InputState& in = file.input;
+  InputBuffer& in = *file.input;
   CountResult got;
-  while ((got = files_.read(file.handle, in.buffer + in.readAt, in.size)).fault == DosFault::Interrupted) {
+  while ((got = files_.read(file.handle, in.readTarget(), in.readSize())).fault == DosFault::Interrupted) {
     breaks_.poll();
   }
   if (got.fault != DosFault::None) {
     raiseFileFault(got.fault, file.device ? FileCall::DeviceTransfer : FileCall::Transfer, files_, file.name);
   }
-  in.count = in.readAt + got.count;
-  if (got.count == 0) in.moreData = false;
+  in.arrived(got.count);
   return got.count;
 }
 
 bool FieldReader::refill(OpenFile& file) {
-  InputState& in = file.input;
-  if (!in.moreData) return false;
-  in.position = in.readAt;
+  InputBuffer& in = *file.input;
+  if (!in.moreData()) return false;
+  in.restart();
   return readMore(file) != 0;
 }
 
 int FieldReader::fetch(OpenFile& file) {
-  InputState& in = file.input;
-  if (!in.moreData) return kEnd;
-  if (in.position == in.count && !refill(file)) return kEnd;
-  const auto byte = static_cast<unsigned char>(in.buffer[in.position++]);
+  InputBuffer& in = *file.input;
+  if (!in.moreData()) return kEnd;
+  if (in.drained() && !refill(file)) return kEnd;
+  const unsigned char byte = in.take();
   if (byte == kCtrlZ && !file.device) {
-    --in.position;  // the mark stays where it is: nothing behind it is read
-    in.moreData = false;
+    in.stepBack();  // the mark stays where it is: nothing behind it is read
+    in.endData();
     return kEnd;
   }
   return byte;
@@ -128,7 +132,7 @@ int FieldReader::fetch(OpenFile& file) {
 
 void FieldReader::acceptLineEnd(OpenFile& file) {
   const int next = fetch(file);
-  if (next != '\n' && next != kEnd) --file.input.position;
+  if (next != '\n' && next != kEnd) file.input->stepBack();
 }
 
 void FieldReader::lookBehind(OpenFile& file) {
@@ -136,7 +140,7 @@ void FieldReader::lookBehind(OpenFile& file) {
     const int next = fetch(file);
     if (next == ' ') continue;
     if (next == '\r') acceptLineEnd(file);
-    else if (next != kEnd && next != ',' && next != '\n') --file.input.position;
+    else if (next != kEnd && next != ',' && next != '\n') file.input->stepBack();
     return;
   }
 }
@@ -159,50 +163,52 @@ void FieldReader::checkLength(std::size_t length) {
 // ends it. The field stays a view of the read buffer unless it spans a refill
 // or loses a NUL; before anything that may refill, it moves to the scratch.
 std::string_view FieldReader::collect(OpenFile& file, const bool* stops, int closing, Ending& ending) {
-  InputState& in = file.input;
+  InputBuffer& in = *file.input;
   scratch_.clear();
   bool scattered = false;
-  std::size_t start = in.position;
+  std::size_t start = in.position();
   auto spill = [&] {
-    scratch_.append(in.buffer + start, in.position - start);
+    scratch_.append(in.data() + start, in.position() - start);
     scattered = true;
-    start = in.position;
+    start = in.position();
     checkLength(scratch_.size());
   };
   for (;;) {
-    if (in.position == in.count) {
+    if (in.drained()) {
       spill();
       if (!refill(file)) {
         ending = Ending::Behind;
         return scratch_;
       }
-      start = in.position;
+      start = in.position();
     }
-    const char* const buffer = in.buffer;
-    std::size_t p = in.position;
-    while (p < in.count && !stops[static_cast<unsigned char>(buffer[p])]) ++p;
-    in.position = p;
-    if (p == in.count) continue;
+    const char* const data = in.data();
+    const std::size_t end = in.end();
+    std::size_t p = in.position();
+    while (p < end && !stops[static_cast<unsigned char>(data[p])]) ++p;
+    in.moveTo(p);
+    if (p == end) continue;
 
-    const auto byte = static_cast<unsigned char>(buffer[p]);
+    const auto byte = static_cast<unsigned char>(data[p]);
     if (byte == '\0') {
       spill();
-      start = ++in.position;
+      in.moveTo(p + 1);
+      start = p + 1;
       continue;
     }
     if (byte == kCtrlZ) {
-      in.moreData = false;
+      in.endData();
       ending = Ending::Behind;
     } else if (byte == closing || byte == ' ') {
       ending = Ending::Behind;
     } else {
       ending = byte == ',' ? Ending::Comma : Ending::LineEnd;
     }
-    const bool mayRefill = ending == Ending::Behind || (byte == '\r' && p + 1 == in.count);
+    const bool mayRefill = ending == Ending::Behind || (byte == '\r' && p + 1 == end);
     if (scattered || mayRefill) spill();
-    std::string_view field = scattered ? std::string_view(scratch_) : std::string_view(buffer + start, p - start);
+    std::string_view field = scattered ? std::string_view(scratch_) : std::string_view(data + start, p - start);
     checkLength(field.size());
-    if (byte != kCtrlZ) ++in.position;
+    if (byte != kCtrlZ) in.moveTo(p + 1);
     if (byte == '\r') acceptLineEnd(file);
     return field;
   }
@@ -217,7 +223,7 @@ std::string_view FieldReader::readField(int number) {
   if (first == '"') {
     raw = collect(file, kStops[file.device][kQuotedKind].data(), '"', ending);
   } else {
-    --file.input.position;
+    file.input->stepBack();
     raw = collect(file, kStops[file.device][kPlainKind].data(), -1, ending);
     raw = textValue(raw);
   }
@@ -231,7 +237,7 @@ std::int16_t FieldReader::readInteger(int number) {
   breaks_.poll();
   OpenFile& file = inputFile(number);
   firstByte(file);
-  --file.input.position;
+  file.input->stepBack();
   Ending ending = Ending::Comma;
   const std::string_view raw = collect(file, kStops[file.device][kIntegerKind].data(), -1, ending);
   const std::int16_t value = convertInteger(raw);
@@ -245,13 +251,36 @@ bool FieldReader::atEnd(int number) {
   if (file == nullptr) raise(Code::BadFileNameOrNumber);
   if (file->mode != OpenFile::Mode::Input) raise(Code::BadFileMode);
   if (fetch(*file) == kEnd) return true;
-  --file->input.position;
+  file->input->stepBack();
   return false;
 }
 
 void FieldReader::close(int number) {
   breaks_.poll();
   table_.close(number);
+}
+
+bool FieldReader::skimLines(int number, const KeyScout& scout, std::string_view key,
+                            const std::function<void(std::string_view, int)>& onMatch) {
+  breaks_.poll();
+  OpenFile& file = inputFile(number);
+  InputBuffer& in = *file.input;
+  if (file.device || !scout.usable()) return false;
+  if (in.drained() && !refill(file)) return false;
+  std::size_t end = lastLineEnd(in);
+  if (end == in.position()) {
+    // A line not yet ended goes in front of the next read, when it fits.
+    if (!in.carryRest()) return false;
+    if (readMore(file) == 0) {
+      // The carried line is the last, unended: it is still to be read field
+      // by field.
+      in.carriedAreLast();
+      return false;
+    }
+    end = lastLineEnd(in);
+    if (end == in.position()) return false;
+  }
+  return skimWholeLines(in, end, scout, key, table_.store(), onMatch);
 }
 
 }  // namespace zarpel

@@ -53,7 +53,7 @@ class FieldReader {
                  const std::function<void(std::string_view, int)>& onMatch);
 
   // Bytes asked of the host per read of a disk file.
-  static constexpr std::size_t kReadBlock = InputState::kBlock;
+  static constexpr std::size_t kReadBlock = InputBuffer::kBlock;
 
   // Closing a number that is not open does nothing.
   void close(int number);
@@ -65,7 +65,6 @@ class FieldReader {
   int fetch(OpenFile& file);
   bool refill(OpenFile& file);
   std::size_t readMore(OpenFile& file);
-  std::size_t fieldLimit() const;
   void acceptLineEnd(OpenFile& file);
   void lookBehind(OpenFile& file);
   int firstByte(OpenFile& file);

@@ -1,5 +1,6 @@
 #include "textfile/key_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -13,8 +14,6 @@ int countOccurrences(std::string_view text, std::string_view key) {
 }
 
 namespace {
-
-bool isUnscoutable(char c) { return c == '"' || c == '\0' || c == 0x1A; }
 
 using Bytes16 = signed char __attribute__((vector_size(16)));
 using Bytes32 = signed char __attribute__((vector_size(32)));
@@ -37,10 +36,10 @@ __attribute__((always_inline)) inline std::size_t scout(const char* data, std::s
     final[i] = static_cast<signed char>(key.back());
     quote[i] = '"';
     nul[i] = 0;
-    mark[i] = 0x1A;
+    mark[i] = kEndMark;
   }
   auto hit = [&](std::size_t at) {
-    if (isUnscoutable(data[at])) return true;
+    if (isUnskimmable(data[at])) return true;
     return at + key.size() <= end && std::memcmp(data + at, key.data(), key.size()) == 0;
   };
   std::size_t at = from;
@@ -83,7 +82,7 @@ __attribute__((target("avx2"))) std::size_t scoutWide(const char* data, std::siz
 
 KeyScout::KeyScout(std::string_view key, [[maybe_unused]] bool allowWide) : key_(key) {
   usable_ = !key.empty() && key.size() <= kMaxKey &&
-            key.find_first_of(std::string_view(",\r\n\"\0\x1a", 6)) == std::string_view::npos;
+            std::none_of(key.begin(), key.end(), [](char c) { return isFieldEnd(c) || isUnskimmable(c); });
 #ifdef ZARPEL_SCOUT_AVX2
   wide_ = allowWide && __builtin_cpu_supports("avx2");
 #endif

@@ -3,7 +3,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "textfile/end_mark.h"
+
 namespace zarpel {
+
+// What ends a plain field on a line: a comma or a line end.
+constexpr bool isFieldEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+// The bytes that make a field one to read byte by byte, never to skim: a
+// double quote (the field may run on past its line), a NUL (it is dropped)
+// and the end-of-file mark.
+constexpr bool isUnskimmable(char c) { return c == '"' || c == '\0' || c == kEndMark; }
 
 // Occurrences of `key` in `text`, overlapping ones included: every position
 // where the key starts counts. An empty key occurs nowhere.

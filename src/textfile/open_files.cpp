@@ -7,18 +7,6 @@
 
 namespace zarpel {
 
-void InputState::allocate(bool device) {
-  // A device is read one byte at a time: it has no blocks to wait for.
-  size = device ? 1 : kBlock;
-  readAt = device ? 0 : kCarry;
-  const std::size_t total = readAt + size + kSlack + 64;
-  storage = std::make_unique_for_overwrite<char[]>(total);
-  const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
-  buffer = storage.get() + ((64 - address % 64) % 64);
-  std::fill(buffer + readAt + size, buffer + readAt + size + kSlack, '\0');
-  count = position = readAt;
-}
-
 bool OpenFiles::anyOpenWithPath(const std::string& path) const {
   for (const auto& slot : slots_) {
     if (slot && slot->name.path == path) return true;

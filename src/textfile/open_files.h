@@ -4,31 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
+#include "textfile/input_buffer.h"
 #include "textfile/text_store.h"
 
 namespace zarpel {
-
-// What a file open for reading keeps between two reads. Reads land at
-// `readAt`; the room in front of it lets the skim carry an unfinished line
-// over a refill without moving the next read off its alignment.
-struct InputState {
-  static constexpr std::size_t kBlock = 256 * 1024;  // asked of a disk file per read
-  static constexpr std::size_t kCarry = 8 * 1024;    // room for a line carried over
-  static constexpr std::size_t kSlack = 128;         // the skim reads a little past the data
-
-  void allocate(bool device);
-
-  std::unique_ptr<char[]> storage;
-  char* buffer = nullptr;  // aligned to 64 bytes, which the kernel copies fastest
-  std::size_t readAt = 0;
-  std::size_t size = 0;      // bytes asked per read
-  std::size_t count = 0;     // end of the valid bytes
-  std::size_t position = 0;  // next byte to fetch
-  bool moreData = true;
-};
 
 // What a file open for appending keeps until it is closed: the message
 // written so far, which goes to the file in one piece when it is whole.
@@ -44,8 +27,8 @@ struct OpenFile {
   FileHandle handle = -1;
   bool device = false;
   FileName name;
-  std::size_t storeBytes = 0;  // room held in the text store
-  InputState input;
+  std::size_t storeBytes = 0;        // room held in the text store
+  std::optional<InputBuffer> input;  // of a file open for reading
   AppendState append;
 };
 

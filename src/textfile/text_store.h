@@ -25,6 +25,12 @@ class TextStore {
   void takeBuffer(std::size_t bytes);
   // Whether a text of `length` bytes would fit now.
   bool fits(std::size_t length) const { return costOf(length) <= capacity_ - used_; }
+  // The longest text that would fit now, at most the longest a text may be.
+  std::size_t longestFitting(std::size_t longestText) const {
+    const std::size_t free = capacity_ - used_;
+    const std::size_t fitting = free >= 2 ? (free - 2) / 2 * 2 : 0;
+    return fitting < longestText ? fitting : longestText;
+  }
 
   void giveText(std::size_t length) { used_ -= costOf(length); }
   void giveBuffer(std::size_t bytes) { used_ -= bytes; }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "textfile/input_buffer.h"
+#include "textfile/key_search.h"
+#include "textfile/text_store.h"
+
+namespace zarpel {
+
+// The quick way through a route table: most of its lines hold no key, and
+// only the fields that hold it need to be taken apart.
+
+// Just past the last line feed among the bytes still to fetch, or the read
+// position when they hold none.
+std::size_t lastLineEnd(const InputBuffer& in);
+
+// Takes the fields of the whole lines from the read position up to `end`
+// (just past a line feed) at once: calls `onMatch(value, occurrences)` for
+// each field holding `key`, in order, with the value a view valid during the
+// call. Stops before a field it cannot take so (one holding a byte the skim
+// cannot take, or on a line longer than the room `store` has left), and
+// after a match when the room left runs short. Returns whether it took any
+// field; the read position is then at the start of the next one, as reading
+// them one by one would have left it.
+bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, std::string_view key,
+                    const TextStore& store, const std::function<void(std::string_view, int)>& onMatch);
+
+}  // namespace zarpel
