@@ -1,17 +1,12 @@
 #include "run/run_server.h"
 
-#include "failure/break_poll.h"
 #include "reply/reply_writer.h"
 #include "reply/route_scanner.h"
 #include "request/invocation.h"
 #include "request/route_request.h"
 #include "request/server_config.h"
 #include "run/error_trap.h"
-#include "textfile/field_reader.h"
-#include "textfile/line_writer.h"
-#include "textfile/message_journal.h"
-#include "textfile/open_files.h"
-#include "textfile/text_store.h"
+#include "textfile/text_files.h"
 
 namespace zarpel {
 
@@ -21,21 +16,12 @@ namespace {
 struct Run {
   explicit Run(Platform& p)
       : platform(p),
-        table(store, p.files),
-        breaks(p.breakWatch),
-        journal(p.files),
-        writer(table, p.files, breaks, journal),
-        reader(table, p.files, breaks),
-        replies(writer, p.clock),
-        trap(TrapServices{p.console, p.breakWatch, breaks, table, journal, replies}) {}
+        files(p.files, p.breakWatch),
+        replies(files.writer, p.clock),
+        trap(TrapServices{p.console, p.breakWatch, files.breaks, files.table, files.journal, replies}) {}
 
   Platform& platform;
-  TextStore store;
-  OpenFiles table;
-  BreakPoll breaks;
-  MessageJournal journal;
-  LineWriter writer;
-  FieldReader reader;
+  TextFiles files;
   ReplyWriter replies;
   ErrorTrap trap;
   ServerConfig config;
@@ -44,13 +30,13 @@ struct Run {
 void serve(Run& run) {
   const std::optional<std::string> requestPath = checkInvocation(run.platform.commandText, run.platform.console);
   if (!requestPath) return;
-  readConfig(run.reader, run.config);
+  readConfig(run.files.reader, run.config);
   RouteRequest request;
   {
-    const auto [field1, field2] = readRequest(run.reader, *requestPath);
-    request = parseRequest(run.store, field1, field2, run.config.bbsCall);
+    const auto [field1, field2] = readRequest(run.files.reader, *requestPath);
+    request = parseRequest(run.files.store, field1, field2, run.config.bbsCall);
   }
-  RouteScanner scanner(run.reader, run.replies, run.store);
+  RouteScanner scanner(run.files.reader, run.replies, run.files.store);
   scanner.scan(request, run.config);
   run.replies.writeTrailer(scanner.totalMatches());
 }
