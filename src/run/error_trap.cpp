@@ -128,9 +128,14 @@ int ErrorTrap::finish(int status) {
   if (status != 0) {
     std::string line = "zarpel: ";
     if (reason_) {
-      line += "error " + std::to_string(numberOf(reason_->code())) + ": ";
+      line += "error ";
+      line += std::to_string(numberOf(reason_->code()));
+      line += ": ";
       line += messageOf(reason_->code());
-      if (!reason_->file().empty()) line += ": " + shown(reason_->file());
+      if (!reason_->file().empty()) {
+        line += ": ";
+        line += shown(reason_->file());
+      }
     } else {
       line += "break";
     }
