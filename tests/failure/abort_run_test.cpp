@@ -48,8 +48,8 @@ int runWith(FakePlatform& fake, ConsoleLog& console) {
 
 std::vector<std::string> promptEvents() { return {"write " + kPrompt, "pause", "discard", "wait", "write \r\n"}; }
 
-// A route table of `lines` matches of 32 bytes each, so that every read of
-// 512 bytes takes exactly sixteen lines.
+// A route table of `lines` matches of 32 bytes each, so that every read of a
+// block takes a whole number of lines.
 std::string tableOf(int lines) {
   std::string table;
   for (int i = 0; i < lines; ++i) {
