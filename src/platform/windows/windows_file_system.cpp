@@ -151,8 +151,11 @@ std::optional<std::string> WindowsFileSystem::currentDirectory(char drive) {
   // alone names it.
   const std::optional<std::wstring> full = fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'});
   if (!full || full->size() < 3 || (*full)[1] != L':') return std::nullopt;
+  std::wstring_view dir = std::wstring_view(*full).substr(2);
+  // Wine ends it with a backslash, Windows does not; the root keeps its own.
+  if (dir.size() > 1 && dir.back() == L'\\') dir.remove_suffix(1);
   // A directory whose name has no bytes in the code page cannot be had.
-  return bytesOf(std::wstring_view(*full).substr(2));
+  return bytesOf(dir);
 }
 
 OpenResult WindowsFileSystem::adopt(void* hostHandle) {
