@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace zarpel {
@@ -48,13 +49,16 @@ TEST(WindowsBreakWatch, StartClearsAnEarlierNote) {
 }
 
 // Through the host itself, where the process has a console to send the
-// event to (under wine only with a terminal).
-TEST(WindowsBreakWatch, TheHostsCtrlBreakIsNoted) {
+// event to: under wine only with a terminal (the ctest entry
+// windows_console_break).
+TEST(WindowsBreakWatch, TheHostsCtrlCIsNoted) {
   DWORD mode = 0;
-  if (::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) == 0) GTEST_SKIP() << "no console";
+  const bool console = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  if (!console && std::getenv("ZARPEL_REQUIRE_CONSOLE") != nullptr) FAIL() << "no console";
+  if (!console) GTEST_SKIP() << "no console";
   WindowsBreakWatch watch;
   watch.start();
-  ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0), 0);
+  ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
   EXPECT_EQ(::WaitForSingleObject(static_cast<HANDLE>(breakSignal()), 5000), WAIT_OBJECT_0);
   EXPECT_TRUE(watch.takeNote());
 }

@@ -94,43 +94,71 @@ std::optional<std::string> WindowsBbs::read(std::string_view relative) const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ExeResult runExe(std::string_view commandText, const std::string& cwd) {
-  const fs::path captures = freshDirectory("zarpel-out-");
-  ExeResult result;
-  {
-    Capture out(captures / "out");
-    Capture err(captures / "err");
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                     OPEN_EXISTING, 0, nullptr);
-    if (nul == INVALID_HANDLE_VALUE) throw failure("NUL");
-
-    const std::wstring program = fs::absolute(fs::path(ZARPEL_BINARY)).wstring();
-    std::wstring commandLine = L"\"" + program + L"\"" + wide(commandText);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = out.handle();
-    startup.hStdError = err.handle();
-    PROCESS_INFORMATION child{};
-    const std::wstring directory = wide(cwd);
-    const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          directory.c_str(), &startup, &child);
-    ::CloseHandle(nul);
-    if (started == 0) throw failure("CreateProcessW");
-    ::WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD status = 0;
-    ::GetExitCodeProcess(child.hProcess, &status);
-    ::CloseHandle(child.hThread);
-    ::CloseHandle(child.hProcess);
-    result.status = status;
-    result.out = out.bytes();
-    result.err = err.bytes();
+struct RunningExe::Parts {
+  explicit Parts(const fs::path& dir) : captures(dir), out(dir / "out"), err(dir / "err") {}
+  ~Parts() {
+    if (process != nullptr) {
+      ::TerminateProcess(process, 255);
+      ::WaitForSingleObject(process, INFINITE);
+      ::CloseHandle(process);
+    }
   }
+
+  fs::path captures;
+  Capture out;
+  Capture err;
+  HANDLE process = nullptr;
+};
+
+RunningExe::RunningExe(std::string_view commandText, const std::string& cwd)
+    : parts_(std::make_unique<Parts>(freshDirectory("zarpel-out-"))) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+  if (nul == INVALID_HANDLE_VALUE) throw failure("NUL");
+
+  const std::wstring program = fs::absolute(fs::path(ZARPEL_BINARY)).wstring();
+  std::wstring commandLine = L"\"" + program + L"\"" + wide(commandText);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = parts_->out.handle();
+  startup.hStdError = parts_->err.handle();
+  PROCESS_INFORMATION child{};
+  const std::wstring directory = wide(cwd);
+  const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        directory.c_str(), &startup, &child);
+  ::CloseHandle(nul);
+  if (started == 0) throw failure("CreateProcessW");
+  ::CloseHandle(child.hThread);
+  parts_->process = child.hProcess;
+}
+
+RunningExe::~RunningExe() {
+  const fs::path captures = parts_->captures;
+  parts_.reset();
   std::error_code ignored;
   fs::remove_all(captures, ignored);
+}
+
+bool RunningExe::endsWithin(unsigned long milliseconds) {
+  return ::WaitForSingleObject(parts_->process, milliseconds) == WAIT_OBJECT_0;
+}
+
+ExeResult RunningExe::result() {
+  ::WaitForSingleObject(parts_->process, INFINITE);
+  DWORD status = 0;
+  ::GetExitCodeProcess(parts_->process, &status);
+  ::CloseHandle(parts_->process);
+  parts_->process = nullptr;
+  ExeResult result;
+  result.status = status;
+  result.out = parts_->out.bytes();
+  result.err = parts_->err.bytes();
   return result;
 }
+
+ExeResult runExe(std::string_view commandText, const std::string& cwd) { return RunningExe(commandText, cwd).result(); }
 
 }  // namespace zarpel::testing

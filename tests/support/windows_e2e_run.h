@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,29 @@ struct ExeResult {
   std::string err;
 };
 
-// Runs the built zarpel.exe with `commandText` written after its name in the
-// command line, as it is, in `cwd`; standard input is NUL, standard output
-// and standard error are captured.
+// The built zarpel.exe, started with `commandText` written after its name in
+// the command line, as it is, in `cwd`; standard input is NUL, standard
+// output and standard error are captured. It shares the test's console, when
+// there is one. A run still going when the object goes is ended.
+class RunningExe {
+ public:
+  RunningExe(std::string_view commandText, const std::string& cwd);
+  ~RunningExe();
+  RunningExe(const RunningExe&) = delete;
+  RunningExe& operator=(const RunningExe&) = delete;
+
+  // Whether the run ends within `milliseconds`.
+  bool endsWithin(unsigned long milliseconds);
+  // Waits for the end.
+  ExeResult result();
+
+ private:
+  struct Parts;  // the host's handles, kept out of this header
+
+  std::unique_ptr<Parts> parts_;
+};
+
+// Runs it to its end.
 ExeResult runExe(std::string_view commandText, const std::string& cwd);
 
 }  // namespace zarpel::testing

@@ -131,6 +131,26 @@ std::optional<std::wstring> fullPathOf(const std::wstring& path) {
   return full;
 }
 
+// Waits until the console holds a typed character or a break is noted; false
+// for the break. The console's handle is signalled by any input record, so
+// mouse, focus and key-release records are read away and the wait goes on.
+bool waitForTyping(HANDLE console) {
+  const HANDLE waits[2] = {console, static_cast<HANDLE>(breakSignal())};
+  for (;;) {
+    if (breakPending()) return false;
+    const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0) return woke == WAIT_FAILED;  // the read says what failed
+    INPUT_RECORD records[16];
+    DWORD got = 0;
+    if (::PeekConsoleInputW(console, records, 16, &got) == 0 || got == 0) continue;
+    for (DWORD i = 0; i < got; ++i) {
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar != 0) return true;
+    }
+    ::ReadConsoleInputW(console, records, got, &got);
+  }
+}
+
 }  // namespace
 
 WindowsFileSystem::WindowsFileSystem() = default;
@@ -225,11 +245,8 @@ CountResult WindowsFileSystem::read(FileHandle handle, char* data, std::size_t s
       if (breakPending()) return CountResult{DosFault::Interrupted, 0};
       ::Sleep(10);
     }
-  } else if (file->console) {
-    const HANDLE waits[2] = {file->handle, static_cast<HANDLE>(breakSignal())};
-    if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-      return CountResult{DosFault::Interrupted, 0};
-    }
+  } else if (file->console && !waitForTyping(file->handle)) {
+    return CountResult{DosFault::Interrupted, 0};
   }
   DWORD got = 0;
   if (::ReadFile(file->handle, data, transferSize(size), &got, nullptr) == 0) {
