@@ -19,6 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 find_program(ZARPEL_WINE wine)
-if(ZARPEL_WINE)
+find_program(ZARPEL_SETARCH setarch)
+if(ZARPEL_WINE AND ZARPEL_SETARCH)
+  # About one start in 3000 fails ("failed to map the shared user data") where
+  # address-space randomisation put something at an address wine needs;
+  # without randomisation none failed in 12000.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARPEL_SETARCH} -R ${ZARPEL_WINE})
+elseif(ZARPEL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARPEL_WINE})
 endif()

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,16 +117,15 @@ class PosixEnvironment : public Environment {
 };
 #else
 // A fresh directory below the host's temporary directory, named by its DOS
-// path as the host gives it ("C:\users\...\Temp\zarpel-contract-1234-0").
+// path as the host gives it ("C:\users\...\Temp\zarpel-contract-1234"). Test
+// programs run side by side: a name that another one took is not used again.
 class WindowsEnvironment : public Environment {
  public:
   WindowsEnvironment() {
-    static int made = 0;
-    host_ = std::filesystem::temp_directory_path() /
-            ("zarpel-contract-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(made++));
-    std::filesystem::remove_all(host_);
-    std::filesystem::create_directories(host_);
+    std::random_device random;
+    do {
+      host_ = std::filesystem::temp_directory_path() / ("zarpel-contract-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(host_));
   }
   ~WindowsEnvironment() override {
     std::error_code ignored;
