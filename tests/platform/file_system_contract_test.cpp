@@ -1,9 +1,12 @@
-// One set of behaviours that the POSIX file system and the in-memory double
-// must both show; a double that drifts from the real one makes every test
-// above it lie.
+// One set of behaviours that the host's file system (POSIX or Windows) and
+// the in-memory double must all show; a double that drifts from the real one
+// makes every test above it lie. A few rows hold for one host only: the POSIX
+// host has drive C: alone, Windows has the drives it has.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -12,12 +15,17 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#ifdef _WIN32
+#include "platform/windows/windows_file_system.h"
+#else
 #include "platform/posix/posix_file_system.h"
+#endif
 #include "support/memory_file_system.h"
 
 namespace zarpel::testing {
@@ -43,6 +51,10 @@ class Environment {
   virtual void makeDirectory(const std::string& dosPath) = 0;
   virtual void putFile(const std::string& dosPath, const std::string& bytes) = 0;
   virtual std::optional<std::string> fileBytes(const std::string& dosPath) = 0;
+  // A drive letter that this environment does not have.
+  virtual char missingDrive() { return 'D'; }
+  // Whether C: is the only drive, as on the POSIX host and in the double.
+  virtual bool onlyDriveC() const { return true; }
 };
 
 class MemoryEnvironment : public Environment {
@@ -58,6 +70,7 @@ class MemoryEnvironment : public Environment {
   MemoryFileSystem files_;
 };
 
+#ifndef _WIN32
 // A mkdtemp directory; its DOS path is "C:" and the host path, '/' as '\'.
 class PosixEnvironment : public Environment {
  public:
@@ -96,6 +109,46 @@ class PosixEnvironment : public Environment {
   std::string host_;
   PosixFileSystem files_;
 };
+#else
+// A fresh directory below the host's temporary directory, named by its DOS
+// path as the host gives it ("C:\users\...\Temp\zarpel-contract-1234"). Test
+// programs run side by side: a name that another one took is not used again.
+class WindowsEnvironment : public Environment {
+ public:
+  WindowsEnvironment() {
+    std::random_device random;
+    do {
+      host_ = std::filesystem::temp_directory_path() / ("zarpel-contract-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(host_));
+  }
+  ~WindowsEnvironment() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(host_, ignored);
+  }
+  FileSystem& files() override { return files_; }
+  std::string scratch() const override { return host_.string(); }
+  void makeDirectory(const std::string& dosPath) override { std::filesystem::create_directories(dosPath); }
+  void putFile(const std::string& dosPath, const std::string& bytes) override {
+    std::ofstream(dosPath, std::ios::binary) << bytes;
+  }
+  std::optional<std::string> fileBytes(const std::string& dosPath) override {
+    std::ifstream in(dosPath, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  char missingDrive() override {
+    for (char drive = 'Y'; drive > 'C'; --drive) {
+      if (!files_.currentDirectory(drive)) return drive;
+    }
+    throw std::runtime_error("every drive letter is taken");
+  }
+  bool onlyDriveC() const override { return false; }
+
+ private:
+  std::filesystem::path host_;
+  WindowsFileSystem files_;
+};
+#endif
 
 struct Implementation {
   const char* name;
@@ -149,16 +202,22 @@ TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
       {false, "plain.txt\\none.txt", Access::Read, DosFault::PathNotFound},
       {false, "sub", Access::Read, DosFault::AccessDenied},
       {false, "sub", Access::ReadWrite, DosFault::AccessDenied},
-      {false, "D:\\plain.txt", Access::Read, DosFault::InvalidDrive},
+      {false, "?:\\plain.txt", Access::Read, DosFault::InvalidDrive},
       {true, "nodir\\new.txt", Access::Write, DosFault::PathNotFound},
       {true, "plain.txt\\new.txt", Access::Write, DosFault::PathNotFound},
       {true, "sub", Access::Write, DosFault::AccessDenied},
-      {true, "d:\\new.txt", Access::Write, DosFault::InvalidDrive},
+      {true, "?:\\new.txt", Access::Write, DosFault::InvalidDrive},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.create ? "create " : "open ") + row.name);
-    const std::string path = std::string(row.name).find(':') == 1 ? row.name : at(row.name);
-    const OpenResult result = row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
+    std::string path = std::string(row.name).find(':') == 1 ? row.name : at(row.name);
+    // '?' stands for a drive letter that the environment lacks, lower case in a create.
+    if (path.front() == '?') {
+      const char missing = env_->missingDrive();
+      path.front() = row.create ? static_cast<char>(missing - 'A' + 'a') : missing;
+    }
+    const OpenResult result =
+        row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
     EXPECT_EQ(result.fault, row.fault);
     if (result.fault == DosFault::None) {
       EXPECT_EQ(files_.close(result.handle), DosFault::None);
@@ -181,12 +240,15 @@ TEST_P(FileSystemContractTest, LongNameFindsTheEntrySpelledWithoutItsPoint) {
   EXPECT_EQ(env_->fileBytes(at("longername")), "");
 }
 
-TEST_P(FileSystemContractTest, HasDriveCOnly) {
-  EXPECT_EQ(files_.currentDrive(), 'C');
-  const std::optional<std::string> current = files_.currentDirectory('C');
+TEST_P(FileSystemContractTest, TheCurrentDriveHasADirectoryAndAMissingOneNone) {
+  const char drive = files_.currentDrive();
+  if (env_->onlyDriveC()) {
+    EXPECT_EQ(drive, 'C');
+  }
+  const std::optional<std::string> current = files_.currentDirectory(drive);
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(current->front(), '\\');
-  EXPECT_EQ(files_.currentDirectory('D'), std::nullopt);
+  EXPECT_EQ(files_.currentDirectory(env_->missingDrive()), std::nullopt);
 }
 
 TEST_P(FileSystemContractTest, ReadsToTheEndThenCountsZero) {
@@ -270,10 +332,16 @@ TEST_P(FileSystemContractTest, TruncateCutsAtThePosition) {
 }
 
 std::unique_ptr<Environment> makeMemory() { return std::make_unique<MemoryEnvironment>(); }
-std::unique_ptr<Environment> makePosix() { return std::make_unique<PosixEnvironment>(); }
+#ifdef _WIN32
+std::unique_ptr<Environment> makeHost() { return std::make_unique<WindowsEnvironment>(); }
+constexpr const char* kHost = "Windows";
+#else
+std::unique_ptr<Environment> makeHost() { return std::make_unique<PosixEnvironment>(); }
+constexpr const char* kHost = "Posix";
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Both, FileSystemContractTest,
-                         ::testing::Values(Implementation{"Memory", makeMemory}, Implementation{"Posix", makePosix}),
+                         ::testing::Values(Implementation{"Memory", makeMemory}, Implementation{kHost, makeHost}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

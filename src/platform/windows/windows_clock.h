@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace zarpel {
+
+// The host's local time, as its own clock settings give it.
+class WindowsClock : public Clock {
+ public:
+  ClockReading now() override;
+};
+
+}  // namespace zarpel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace zarpel {
+
+// Standard output is the console, standard error the line that says why a
+// run ended, which ends in CR LF as the host's text lines do. Each write is
+// handed to the host before the call returns, and a failed one (the BBS
+// closed the pipe) is passed over. A side is the console when the host's
+// console mode can be read on it: NUL is a character device but no console.
+// Which sides are consoles is read once, when the console is made; the
+// handles themselves at each call.
+class WindowsConsole : public Console {
+ public:
+  WindowsConsole();
+
+  void write(std::string_view bytes) override;
+  void writeError(std::string_view line) override;
+  bool inputIsConsole() override;
+  bool outputIsConsole() override;
+  void discardKeys() override;
+  void pause() override;
+  // Reads console input records until a key goes down or a break is noted.
+  void waitForKey() override;
+
+ private:
+  bool inputIsConsole_;
+  bool outputIsConsole_;
+};
+
+}  // namespace zarpel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_fault.h"
+
+namespace zarpel {
+
+// The host call that failed: the same error means different things at an
+// open, a create and a transfer.
+enum class HostCall : std::uint8_t { Open, Create, Read, Write, Truncate, Close };
+
+// The one table from GetLastError to what DOS told its program. Windows
+// numbers 1 to 88 are the DOS extended errors themselves; the few higher ones
+// that a file service gives map to their DOS counterparts. The caller saves
+// the error right after the failing call. None comes back only for a full
+// medium on a write: the write took fewer bytes, which is no fault.
+DosFault dosFaultOf(unsigned long error, HostCall call);
+
+// What an open says of a name that does not convert to the host's code page,
+// the same as of a name the host refuses outright.
+DosFault badNameFault();
+
+}  // namespace zarpel
