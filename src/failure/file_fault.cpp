@@ -22,6 +22,7 @@ Code deviceCodeOf(DosFault fault) {
 Code codeOf(DosFault fault, FileCall call) {
   if (isDeviceFailure(fault)) return deviceCodeOf(fault);
   if (isSharingConflict(fault)) return Code::PermissionDenied;
+  if (fault == DosFault::BadName) return Code::BadFileName;
   switch (call) {
     case FileCall::OpenToRead:
       if (fault == DosFault::PathNotFound) return Code::PathNotFound;

@@ -22,7 +22,8 @@ enum class FileCall : std::uint8_t {
 // - a device failure: 70 write-protected, 68 unknown unit, 27 out of paper,
 //   25 write fault, 71 drive not ready, 72 unknown medium, 24 device not
 //   ready, 57 any other;
-// - a sharing or lock conflict: 70 (Permission denied);
+// - a sharing or lock conflict: 70 (Permission denied); a name the host
+//   cannot take: 64 (Bad file name);
 // - opening to read: 76 path not found, 75 access denied, 53 anything else;
 // - opening to append: 76 path not found, 53 a file just created not found
 //   again, 75 anything else; writing only, 75;

@@ -18,6 +18,7 @@ enum class DosFault : std::uint8_t {
   LockViolation,     // DOS error 5 with extended error 33
   InvalidDrive,      // DOS error 15
   DirectoryFull,     // a create finds no room for another directory entry
+  BadName,           // a name the host cannot take at all (bytes its names cannot hold)
   Refused,           // any other refusal of a read, write or close
   Interrupted,       // a wait for the file ended by the break key or a stopping signal
   // Device failures: the host's counterpart of a critical-error report.

@@ -43,15 +43,17 @@ std::string_view usage() {
 std::string_view versionLine() { return "zarpel " ZARPEL_VERSION "\n"; }
 
 std::optional<std::string> checkInvocation(std::string_view commandText, Console& console) {
-  if (commandText == "--help") {
+  // As the path, less the blanks in front: a host that hands over the raw
+  // command line puts one between the program's name and the option.
+  std::string path = requestSpellingOf(commandText);
+  if (path == "--help") {
     console.write(usage());
     return std::nullopt;
   }
-  if (commandText == "--version") {
+  if (path == "--version") {
     console.write(versionLine());
     return std::nullopt;
   }
-  std::string path = requestSpellingOf(commandText);
   if (!path.empty()) return path;
   console.write(banner());
   return std::nullopt;

@@ -23,9 +23,10 @@ std::string_view usage();
 std::string_view versionLine();
 
 // The request path as written; or nothing after printing the banner (an
-// empty command text), the usage ('--help') or the version ('--version'), and
-// the run then ends there, without touching any file. The BBS always hands
-// over an absolute path, so no request can look like either option.
+// empty command text), the usage ('--help') or the version ('--version',
+// each with nothing but blanks before it), and the run then ends there,
+// without touching any file. The BBS always hands over an absolute path, so
+// no request can look like either option.
 std::optional<std::string> checkInvocation(std::string_view commandText, Console& console);
 
 }  // namespace zarpel

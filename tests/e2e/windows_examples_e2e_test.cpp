@@ -63,6 +63,22 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
   }
 }
 
+// The options, after the blank that follows the program's name on the raw
+// command line: their texts on standard output, status 0, no file touched.
+TEST(WindowsExampleDirectory, AnswersTheOptionsAndTouchesNothing) {
+  for (const char* option : {" --help", " --version"}) {
+    SCOPED_TRACE(option);
+    WindowsBbs bbs;
+    const ExeResult result = runExe(option, bbs.root());
+    EXPECT_EQ(result.status, 0u);
+    EXPECT_NE(result.out.find(std::string(option) == " --help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(bbs.read("mail.in").has_value());
+  }
+}
+
 // The names as the host has them: any letter case finds the request, blanks
 // before the path are DOS's, "mail.in" is made spelled so, and an existing
 // MAIL.IN is appended to, not joined by a second file.

@@ -31,6 +31,7 @@ TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
       {DosFault::LockViolation, {k70, k70, k70, k70, k70, k70}},
       {DosFault::InvalidDrive, {k53, k75, k75, k75, k75, k57}},
       {DosFault::DirectoryFull, {k53, k75, k75, k67, k75, k57}},
+      {DosFault::BadName, std::vector<Code>(6, Code::BadFileName)},
       {DosFault::Refused, {k53, k75, k75, k75, k75, k57}},
       {DosFault::WriteProtected, {k70, k70, k70, k70, k70, k70}},
       {DosFault::UnknownUnit, std::vector<Code>(6, Code::DeviceUnavailable)},

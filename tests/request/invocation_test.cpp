@@ -79,7 +79,7 @@ TEST(Invocation, WholeRun) {
     bool request;  // a path: the bell of the missing file's notice, or nothing
   };
   for (const Row row : {Row{"", banner(), false}, Row{"   ", banner(), false}, Row{"--help", usage(), false},
-                        Row{"--version", versionLine(), false}, Row{"\t", "", true}, Row{" --help", "\x07", true},
+                        Row{"--version", versionLine(), false}, Row{"\t", "", true}, Row{" --help", usage(), false},
                         Row{"--help x", "\x07", true}}) {
     SCOPED_TRACE(::testing::Message() << "command '" << row.command << "'");
     FakePlatform fake;

@@ -112,6 +112,6 @@ DosFault dosFaultOf(unsigned long error, HostCall call) {
   }
 }
 
-DosFault badNameFault() { return dosFaultOf(kInvalidName, HostCall::Open); }
+DosFault badNameFault() { return DosFault::BadName; }
 
 }  // namespace zarpel

@@ -17,8 +17,8 @@ enum class HostCall : std::uint8_t { Open, Create, Read, Write, Truncate, Close 
 // medium on a write: the write took fewer bytes, which is no fault.
 DosFault dosFaultOf(unsigned long error, HostCall call);
 
-// What an open says of a name that does not convert to the host's code page,
-// the same as of a name the host refuses outright.
+// What an open says of a name that does not convert to the host's code page:
+// a bad file name, as DOS would have said of bytes its names cannot hold.
 DosFault badNameFault();
 
 }  // namespace zarpel
