@@ -216,8 +216,7 @@ TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
       const char missing = env_->missingDrive();
       path.front() = row.create ? static_cast<char>(missing - 'A' + 'a') : missing;
     }
-    const OpenResult result =
-        row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
+    const OpenResult result = row.create ? files_.create(named(path)) : files_.open(named(path), row.access);
     EXPECT_EQ(result.fault, row.fault);
     if (result.fault == DosFault::None) {
       EXPECT_EQ(files_.close(result.handle), DosFault::None);

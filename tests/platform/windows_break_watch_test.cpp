@@ -19,8 +19,8 @@ TEST(WindowsBreakWatch, NotesTheBreakKeyAndTheStoppingEvents) {
     bool endsTheProcess;  // so the handler holds it until the run has ended
   };
   const Row rows[] = {
-      {CTRL_C_EVENT, true, false},         {CTRL_BREAK_EVENT, true, false},   {CTRL_CLOSE_EVENT, true, true},
-      {CTRL_LOGOFF_EVENT, true, true},     {CTRL_SHUTDOWN_EVENT, true, true}, {7, false, false},
+      {CTRL_C_EVENT, true, false},     {CTRL_BREAK_EVENT, true, false},   {CTRL_CLOSE_EVENT, true, true},
+      {CTRL_LOGOFF_EVENT, true, true}, {CTRL_SHUTDOWN_EVENT, true, true}, {7, false, false},
   };
   WindowsBreakWatch watch;
   watch.start();

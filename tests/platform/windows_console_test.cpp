@@ -85,8 +85,8 @@ TEST(WindowsConsole, PassesOverAClosedOutput) {
 // NUL is a character device, but no console: no key wait on it.
 TEST(WindowsConsole, NulIsNoConsole) {
   const HANDLE former = ::GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   0, nullptr);
+  const HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(nul, INVALID_HANDLE_VALUE);
   EXPECT_EQ(::GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
   ::SetStdHandle(STD_INPUT_HANDLE, nul);

@@ -86,21 +86,21 @@ struct ExampleCase {
   int status = 0;
   std::string out;
   std::optional<std::string> mailIn;  // dates taken out; nothing: no "mail.in"
-  std::string err;  // the line on standard error without its line end, or its start
+  std::string err;                    // the line on standard error without its line end, or its start
 };
 
 inline std::vector<ExampleCase> exampleCases() {
   return {
       {"typical request", "ARG @ QQ1BBS", std::nullopt, false, 0, "", std::string(kExampleTypicalReply), ""},
-      {"three parts", "ARG @ QQ1BBS", "QQ2BBS\r\nsystem\r\n3\r\n", false, 0, "",
-       std::string(kExampleThreePartReply), ""},
+      {"three parts", "ARG @ QQ1BBS", "QQ2BBS\r\nsystem\r\n3\r\n", false, 0, "", std::string(kExampleThreePartReply),
+       ""},
       {"no match", "XQZ @ QQ1BBS", std::nullopt, false, 0, "", std::string(kExampleNoMatchReply), ""},
       {"missing table", "ARG @ QQ1BBS", std::nullopt, true, 1, "\x07", notice("QQ2BBS"),
        "zarpel: error 53: File not found"},
       // Q: is on neither host: a path from its root is a missing file, one
       // from its current directory cannot be built.
-      {"missing drive, rooted", "ARG @ QQ1BBS", "QQ2BBS\r\nQ:\\SYSTEM\r\n5\r\n", false, 1, "\x07",
-       notice("QQ2BBS"), "zarpel: error 53: File not found"},
+      {"missing drive, rooted", "ARG @ QQ1BBS", "QQ2BBS\r\nQ:\\SYSTEM\r\n5\r\n", false, 1, "\x07", notice("QQ2BBS"),
+       "zarpel: error 53: File not found"},
       {"missing drive, relative", "ARG @ QQ1BBS", "QQ2BBS\r\nQ:SYSTEM\r\n5\r\n", false, 1, "", std::nullopt,
        "zarpel: error 68: Device unavailable"},
   };

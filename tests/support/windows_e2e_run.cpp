@@ -57,8 +57,8 @@ class Capture {
 fs::path freshDirectory(const char* stem) {
   static std::atomic<int> made{0};
   for (;;) {
-    const fs::path dir = fs::temp_directory_path() /
-                         (stem + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(made++));
+    const fs::path dir =
+        fs::temp_directory_path() / (stem + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(made++));
     if (fs::create_directory(dir)) return dir;
   }
 }

@@ -40,8 +40,7 @@ bool noteControlEvent(unsigned long event) {
       breakNoted = true;
       ::SetEvent(noteEvent());
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

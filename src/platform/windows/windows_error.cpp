@@ -55,28 +55,19 @@ DosFault dosFaultOf(unsigned long error, HostCall call) {
     case kCannotMake:
       if (opening) return DosFault::DirectoryFull;
       break;
-    case kTooManyOpenFiles:
-      return DosFault::NoHandles;
+    case kTooManyOpenFiles: return DosFault::NoHandles;
     case kSharingViolation:
-    case kSharingBufferExceeded:
-      return DosFault::SharingViolation;
-    case kLockViolation:
-      return DosFault::LockViolation;
+    case kSharingBufferExceeded: return DosFault::SharingViolation;
+    case kLockViolation: return DosFault::LockViolation;
     // The critical errors: what DOS reported to its INT 24h handler.
-    case kWriteProtect:
-      return DosFault::WriteProtected;
+    case kWriteProtect: return DosFault::WriteProtected;
     case kBadUnit:
-    case kDeviceNotConnected:
-      return DosFault::UnknownUnit;
+    case kDeviceNotConnected: return DosFault::UnknownUnit;
     case kNotReady:
-    case kNoMediaInDrive:
-      return DosFault::DriveNotReady;
-    case kNotDosDisk:
-      return DosFault::UnknownMedium;
-    case kOutOfPaper:
-      return DosFault::OutOfPaper;
-    case kWriteFault:
-      return DosFault::WriteFault;
+    case kNoMediaInDrive: return DosFault::DriveNotReady;
+    case kNotDosDisk: return DosFault::UnknownMedium;
+    case kOutOfPaper: return DosFault::OutOfPaper;
+    case kWriteFault: return DosFault::WriteFault;
     case kBadCommand:
     case kCrc:
     case kBadLength:
@@ -86,25 +77,20 @@ DosFault dosFaultOf(unsigned long error, HostCall call) {
     case kGenFailure:
     case kWrongDisk:
     case kFailInt24:
-    case kIoDevice:
-      return DosFault::GeneralFailure;
-    default:
-      break;
+    case kIoDevice: return DosFault::GeneralFailure;
+    default: break;
   }
   if (!opening) return DosFault::Refused;
   switch (error) {
-    case kFileNotFound:
-      return DosFault::FileNotFound;
-    case kInvalidDrive:
-      return DosFault::InvalidDrive;
+    case kFileNotFound: return DosFault::FileNotFound;
+    case kInvalidDrive: return DosFault::InvalidDrive;
     // A name the host cannot follow to its end is a path DOS cannot find.
     case kPathNotFound:
     case kBadNetPath:
     case kInvalidName:
     case kBadPathname:
     case kFilenameTooLong:
-    case kDirectory:
-      return DosFault::PathNotFound;
+    case kDirectory: return DosFault::PathNotFound;
     default:
       // Access denied and whatever else refuses an open: DOS answers an
       // open it will not grant with "access denied".

@@ -88,8 +88,8 @@ HANDLE openHost(const std::wstring& path, DWORD access, DWORD disposition) {
 
 // Opens whatever the name leads to, a directory too, to ask about it.
 HANDLE openToAsk(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 DWORD accessFor(Access access) {

@@ -27,8 +27,7 @@ std::string commandTextOf(std::wstring_view commandLine) {
   return bytesOf(commandLine.substr(end), kNoBytes);
 }
 
-WindowsHost::WindowsHost()
-    : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {
+WindowsHost::WindowsHost() : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {
   // As early as can be: a Ctrl+C from now on is a break, not the end.
   breakWatch_.start();
 }

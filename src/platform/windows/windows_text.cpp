@@ -52,8 +52,8 @@ std::string bytesOf(std::wstring_view wide, char standIn) {
   // Character by character, a surrogate pair kept together.
   bytes.clear();
   for (std::size_t i = 0; i < wide.size();) {
-    const bool pair = i + 1 < wide.size() && wide[i] >= 0xD800 && wide[i] < 0xDC00 && wide[i + 1] >= 0xDC00 &&
-                      wide[i + 1] < 0xE000;
+    const bool pair =
+        i + 1 < wide.size() && wide[i] >= 0xD800 && wide[i] < 0xDC00 && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000;
     const std::size_t count = pair ? 2 : 1;
     std::string one;
     bytes += convertible(wide.substr(i, count), &one) ? one : std::string(1, standIn);
