@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/break_watch.h"
+#include "platform/dos_fault.h"
 
 namespace zarpel {
 
@@ -15,6 +16,18 @@ class BreakPoll {
 
   void poll() {
     if (watch_.takeNote() && active_) throw BreakNoted{};
+  }
+  // Makes a file call that may wait (`call` returns a result with a `fault`)
+  // and, while its wait was cut short, acts on the break and makes it again:
+  // a run that is already closing its files goes on with the call.
+  template <typename Call>
+  auto waiting(Call&& call) {
+    auto result = call();
+    while (result.fault == DosFault::Interrupted) {
+      poll();
+      result = call();
+    }
+    return result;
   }
   // A run that is closing its files on the way out has nothing left to break.
   void stopActing() { active_ = false; }

@@ -18,6 +18,9 @@ enum class FileCall : std::uint8_t {
   DeviceTransfer,  // the same on a character device
 };
 
+// The transfer call of a file: a character device's, or a disk file's.
+constexpr FileCall transferOf(bool device) { return device ? FileCall::DeviceTransfer : FileCall::Transfer; }
+
 // The one table from a DOS fault to the failure code it raises:
 // - a device failure: 70 write-protected, 68 unknown unit, 27 out of paper,
 //   25 write fault, 71 drive not ready, 72 unknown medium, 24 device not

@@ -69,8 +69,7 @@ void FieldReader::openInput(std::string_view name, int number) {
   if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
 
   const std::size_t room = table_.takeRoom(dos.file);
-  OpenResult opened;
-  while ((opened = files_.open(dos.file, Access::Read)).fault == DosFault::Interrupted) breaks_.poll();
+  const OpenResult opened = breaks_.waiting([&] { return files_.open(dos.file, Access::Read); });
   if (opened.fault != DosFault::None) {
     table_.giveRoom(room);
     raiseFileFault(opened.fault, FileCall::OpenToRead, files_, dos.file);
@@ -99,13 +98,8 @@ std::size_t FieldReader::readMore(OpenFile& file) {
   // still ends at a break.
   breaks_.poll();
   InputBuffer& in = *file.input;
-  CountResult got;
-  while ((got = files_.read(file.handle, in.readTarget(), in.readSize())).fault == DosFault::Interrupted) {
-    breaks_.poll();
-  }
-  if (got.fault != DosFault::None) {
-    raiseFileFault(got.fault, file.device ? FileCall::DeviceTransfer : FileCall::Transfer, files_, file.name);
-  }
+  const CountResult got = breaks_.waiting([&] { return files_.read(file.handle, in.readTarget(), in.readSize()); });
+  if (got.fault != DosFault::None) raiseFileFault(got.fault, transferOf(file.device), files_, file.name);
   in.arrived(got.count);
   return got.count;
 }

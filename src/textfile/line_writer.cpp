@@ -45,15 +45,10 @@ void LineWriter::openAppend(std::string_view name, int number) {
   if (table_.anyOpenWithPath(dos.file.path)) raise(Code::FileAlreadyOpen);
 
   OpenAttempt attempt{table_, files_, dos.file, table_.takeRoom(dos.file)};
-  auto openWaiting = [&](Access access) {
-    OpenResult opened;
-    while ((opened = files_.open(dos.file, access)).fault == DosFault::Interrupted) breaks_.poll();
-    return opened;
-  };
+  auto openWaiting = [&](Access access) { return breaks_.waiting([&] { return files_.open(dos.file, access); }); };
   OpenResult opened = openWaiting(Access::ReadWrite);
   if (opened.fault == DosFault::FileNotFound) {
-    OpenResult created;
-    while ((created = files_.create(dos.file)).fault == DosFault::Interrupted) breaks_.poll();
+    const OpenResult created = breaks_.waiting([&] { return files_.create(dos.file); });
     if (created.fault != DosFault::None) attempt.fail(created.fault, FileCall::Create);
     attempt.handle = created.handle;
     const DosFault closed = files_.close(created.handle);
@@ -143,7 +138,7 @@ void LineWriter::endLine(int number) {
 void LineWriter::deliver(int number, OpenFile& file) {
   const std::string& message = file.append.message;
   const FileHandle handle = file.handle;
-  const FileCall call = file.device ? FileCall::DeviceTransfer : FileCall::Transfer;
+  const FileCall call = transferOf(file.device);
   auto fail = [&](DosFault fault) {
     files_.close(handle);
     const FileName name = file.name;
@@ -179,17 +174,12 @@ void LineWriter::deliver(int number, OpenFile& file) {
     if (const DosFault sought = files_.seek(handle, mark); sought != DosFault::None) fail(sought);
     where.position = mark;
     where.formerTail = std::move(tail);
-    CountResult wrote;
-    while ((wrote = files_.write(handle, message.data(), message.size())).fault == DosFault::Interrupted) {
-      breaks_.poll();
-    }
+    const CountResult wrote = breaks_.waiting([&] { return files_.write(handle, message.data(), message.size()); });
     fault = wrote.fault;
     where.written = wrote.count;
   } else {
-    AppendResult appended;
-    while ((appended = files_.append(handle, message.data(), message.size())).fault == DosFault::Interrupted) {
-      breaks_.poll();
-    }
+    const AppendResult appended =
+        breaks_.waiting([&] { return files_.append(handle, message.data(), message.size()); });
     fault = appended.fault;
     where.written = appended.count;
     where.formerLength = where.position = appended.offset;

@@ -34,7 +34,7 @@ void OpenFiles::release(int number) {
 void OpenFiles::close(int number) {
   OpenFile* file = find(number);
   if (file == nullptr) return;
-  const FileCall call = file->device ? FileCall::DeviceTransfer : FileCall::Transfer;
+  const FileCall call = transferOf(file->device);
   const FileName name = file->name;
   const DosFault fault = files_.close(file->handle);
   release(number);
