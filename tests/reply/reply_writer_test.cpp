@@ -275,7 +275,7 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
   for (const std::optional<DosFault>& fault : faults) {
     const bool shortWrite = !fault.has_value();
     for (int k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(shortWrite ? -1 : static_cast<int>(*fault));
+      SCOPED_TRACE(shortWrite ? "a short write" : faultName(*fault));
       SCOPED_TRACE(k);
       Rig rig;
       rig.fake.memory.addFile(kMail, former);

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+namespace zarpel {
+
+std::ostream& operator<<(std::ostream& out, DosFault fault) { return out << faultName(fault); }
+
+}  // namespace zarpel
+
 namespace zarpel::testing {
 namespace {
 
@@ -42,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, FileOp op) { return out << nameOf(op
 
 std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
   return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done " << record.done
-             << " fault " << static_cast<int>(record.fault) << " handle " << record.handle << " access "
+             << " fault " << record.fault << " handle " << record.handle << " access "
              << static_cast<int>(record.access) << "}";
 }
 
