@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/dos_path.h"
+
 namespace zarpel {
 
 std::ostream& operator<<(std::ostream& out, DosFault fault) { return out << faultName(fault); }
@@ -19,7 +21,7 @@ std::string comparable(const std::string& dosPath) {
   std::string out;
   for (char c : dosPath) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = dosUpper(c);
     if (c == '\\' && !out.empty() && out.back() == '\\') continue;
     out += c;
   }

@@ -27,9 +27,13 @@ std::string commandTextOf(std::wstring_view commandLine) {
   return bytesOf(commandLine.substr(end), kNoBytes);
 }
 
-WindowsHost::WindowsHost() : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {
-  // As early as can be: a Ctrl+C from now on is a break, not the end.
-  breakWatch_.start();
+WindowsHost::WindowsHost() : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {}
+
+// The command text comes from the raw command line, not from the arguments
+// the C runtime made of it.
+int serveOnHost(int, char**, Serve serve) {
+  WindowsHost host;
+  return serve(host.platform());
 }
 
 }  // namespace zarpel

@@ -1,4 +1,4 @@
-#include "support/abort_e2e_support.h"
+#include "support/posix/abort_e2e_support.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "support/e2e_run.h"
+#include "support/posix/e2e_run.h"
 
 #include <fcntl.h>
 #include <glob.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/example_replies.h"
-#include "support/windows_e2e_run.h"
+#include "support/windows/windows_e2e_run.h"
 
 namespace zarpel::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/e2e_run.h"
 #include "support/example_replies.h"
+#include "support/posix/e2e_run.h"
 
 namespace zarpel::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/abort_e2e_support.h"
 #include "support/bbs_run.h"
+#include "support/posix/abort_e2e_support.h"
 
 namespace zarpel::testing::live {
 namespace {

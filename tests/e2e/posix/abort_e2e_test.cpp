@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/abort_e2e_support.h"
 #include "support/bbs_run.h"
+#include "support/posix/abort_e2e_support.h"
 
 namespace zarpel::testing::live {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/windows_e2e_run.h"
+#include "support/windows/windows_e2e_run.h"
 
 #include <windows.h>
 

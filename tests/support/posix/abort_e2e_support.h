@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/e2e_run.h"
+#include "support/posix/e2e_run.h"
 
 // Runs the real server binary as the BBS does, while the test stays free to
 // signal it, type on its terminal and feed its route table. Every wait is
