@@ -145,13 +145,6 @@ std::vector<std::string_view> linesOf(std::string_view written) {
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-constexpr std::string_view kNoticeBody[] = {"Mal configurado ZarPel!",
-                                            "",
-                                            "Falta el archivo HROUTE.SYS!",
-                                            "este programa debe estar en el mismo directorio que el archivo",
-                                            "ZARPEL.CFG especifica para poder funcionar...      ",
-                                            "                           73s de Xandevo, qq9zzz",
-                                            "/EX"};
 constexpr std::string_view kThanks = "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz";
 
 enum class Message { Part, FinalPart, Notice };

@@ -1,13 +1,12 @@
 #include "reply/reply_writer.h"
 
 #include "reply/date_line.h"
+#include "request/file_numbers.h"
 
 namespace zarpel {
 
 namespace {
 
-constexpr int kImportFile = 2;
-constexpr int kNoticeFile = 1;
 constexpr std::string_view kImportName = "mail.in";
 
 }  // namespace

@@ -5,14 +5,13 @@
 #include <span>
 
 #include "failure/run_error.h"
+#include "request/file_numbers.h"
 #include "textfile/int16.h"
 #include "textfile/key_search.h"
 
 namespace zarpel {
 
 namespace {
-
-constexpr int kRouteTable = 1;
 
 // The field just read is a text of the run like any other: it holds its room
 // in the store beside its stored copies until the next field is read.
@@ -31,12 +30,12 @@ class FieldRoom {
 }  // namespace
 
 RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store)
-    : reader_(reader), replies_(replies), textStore_(store), matchStore_(kSlots + 1) {}
+    : reader_(reader), replies_(replies), textStore_(store), matchStore_(kMostPerPart + 1) {}
 
 void RouteScanner::store(std::string_view field) {
   partMatches_ = guardedAdd(partMatches_, 1);
   totalMatches_ = guardedAdd(totalMatches_, 1);
-  if (partMatches_ > kSlots) raise(Code::SubscriptOutOfRange);
+  if (partMatches_ > kMostPerPart) raise(Code::SubscriptOutOfRange);
   matchStore_[static_cast<std::size_t>(partMatches_)] = Text(textStore_, field);
 }
 
@@ -46,9 +45,9 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   partNumber_ = 1;
   totalMatches_ = 0;
   const std::string_view key = request.routeKey.view();
-  // A quota below 1 would make a part of every line of the table: the parts
-  // then hold as many routes as a part can.
-  const std::int16_t quota = config.maxPerPart < 1 ? kSlots : config.maxPerPart;
+  // A maxPerPart below 1 would make a part of every line of the table: the
+  // parts then hold as many routes as a part can.
+  const std::int16_t maxPerPart = config.maxPerPart < 1 ? kMostPerPart : config.maxPerPart;
 
   auto writePart = [&](bool finalPart) {
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
@@ -60,7 +59,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     room.reset();
     room.emplace(textStore_, field.size());
     for (int i = 0; i < occurrences; ++i) store(field);
-    if (partMatches_ >= quota) {
+    if (partMatches_ >= maxPerPart) {
       writePart(false);
       partMatches_ = 0;
       partNumber_ = guardedAdd(partNumber_, 1);

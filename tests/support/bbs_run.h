@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -29,6 +30,18 @@ void install(FakePlatform& fake, const BbsSetup& setup);
 int runServer(FakePlatform& fake, const std::string& commandText = kRequestPath);
 // "mail.in" after the run, or "<missing>".
 std::string mailIn(FakePlatform& fake);
+
+// The lines of the misconfiguration notice after its address line, "/EX"
+// last, each without its CR LF.
+inline constexpr std::string_view kNoticeBody[] = {
+    "Mal configurado ZarPel!",
+    "",
+    "Falta el archivo HROUTE.SYS!",
+    "este programa debe estar en el mismo directorio que el archivo",
+    "ZARPEL.CFG especifica para poder funcionar...      ",
+    "                           73s de Xandevo, qq9zzz",
+    "/EX",
+};
 
 // The misconfiguration notice as it must stand in "mail.in".
 std::string notice(const std::string& bbsCall);
