@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/bbs_run.h"
-#include "support/posix/e2e_run.h"
+#include "support/posix/server_process.h"
 #include "support/worked_example.h"
 #include "tools/import_check.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/bbs_run.h"
-#include "support/posix/abort_e2e_support.h"
+#include "support/posix/server_process.h"
 
 namespace zarpel::testing::live {
 namespace {
@@ -108,7 +108,7 @@ TEST(SharedHost, AFileReplacedDuringTheRunKeepsItsBytes) {
   DiskBbs bbs;
   bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
   bbs.write("a.in", requestFrom("QQ4ABC"));
-  bbs.makeFifo("system/hroute.sys");
+  makeFifo(bbs.path("system/hroute.sys"));
   FifoFeed feed(bbs.path("system/hroute.sys"));
   feed.write(matchingLines(3));
   Server server(Launch{{bbs.path("a.in")}, bbs.root()});
@@ -171,7 +171,7 @@ TEST(SharedHost, AStopEndsARunWaitingOnItsInput) {
     if (row.zeros) {
       std::filesystem::create_symlink("/dev/zero", bbs.path(row.file));
     } else {
-      bbs.makeFifo(row.file);
+      makeFifo(bbs.path(row.file));
     }
     Server server(Launch{{bbs.path("a.in")}, bbs.root()});
     EXPECT_TRUE(server.stillRunningAfter(milliseconds(200)));

@@ -41,7 +41,7 @@ class WindowsConsoleBreak : public ::testing::Test {
   // A request that the console is to type: the read waits for it.
   std::string fromTheConsole() const { return " " + bbs_.path("CON"); }
 
-  WindowsBbs bbs_;
+  DiskBbs bbs_;
 };
 
 // The wait for the request ends at the break; "mail.in" is not touched.

@@ -34,7 +34,7 @@ TEST(WindowsExampleDirectory, AnswersAsTheLinuxBuildDoes) {
   ASSERT_TRUE(driveQMissing());
   for (const ExampleCase& row : exampleCases()) {
     SCOPED_TRACE(row.what);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     bbs.remove("request.in");
     if (row.config) bbs.write("ZARPel.cfg", *row.config);
@@ -54,7 +54,7 @@ TEST(WindowsExampleDirectory, AnswersAsTheLinuxBuildDoes) {
 TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
   for (const char* commandText : {"", "   "}) {
     SCOPED_TRACE(std::string("command text '") + commandText + "'");
-    WindowsBbs bbs;
+    DiskBbs bbs;
     const ExeResult result = runExe(commandText, bbs.root());
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.out, kExampleBanner);
@@ -68,7 +68,7 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
 TEST(WindowsExampleDirectory, AnswersTheOptionsAndTouchesNothing) {
   for (const char* option : {" --help", " --version"}) {
     SCOPED_TRACE(option);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     const ExeResult result = runExe(option, bbs.root());
     EXPECT_EQ(result.status, 0u);
     EXPECT_NE(result.out.find(std::string(option) == " --help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
@@ -98,7 +98,7 @@ TEST(WindowsExampleDirectory, FindsNamesInAnyCaseAndKeepsTheirSpelling) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     bbs.remove("request.in");
     bbs.write(row.requestName, exampleRequest("ARG @ QQ1BBS"));
@@ -121,7 +121,7 @@ TEST(WindowsExampleDirectory, FindsNamesInAnyCaseAndKeepsTheirSpelling) {
 // Another program holds "mail.in" open without sharing it: DOS's sharing
 // violation, code 70, and the file stays as it was.
 TEST(WindowsExampleDirectory, LeavesAFileThatAnotherProgramHoldsAlone) {
-  WindowsBbs bbs;
+  DiskBbs bbs;
   bbs.copyExamples();
   bbs.write("w_serv01.in", exampleRequest("ARG @ QQ1BBS"));
   const std::string before = "SP QQ8OLD @ QQ2BBS\r\nantes\r\n\r\n/EX\r\n";

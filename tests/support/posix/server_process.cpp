@@ -1,6 +1,7 @@
-#include "support/posix/abort_e2e_support.h"
+#include "support/posix/server_process.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -20,15 +21,51 @@
 #include <system_error>
 #include <thread>
 
-namespace zarpel::testing::live {
+namespace zarpel::testing {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::runtime_error failure(const std::string& what) {
   return std::runtime_error(what + ": " + std::error_code(errno, std::generic_category()).message());
 }
+
+}  // namespace
+
+void makeFifo(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  if (::mkfifo(path.c_str(), 0644) != 0) throw failure("mkfifo");
+}
+
+std::optional<std::string> fakeTimeLibrary() {
+  glob_t found{};
+  std::optional<std::string> library;
+  if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
+    library = found.gl_pathv[0];
+  } else if (::access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) {
+    library = "/usr/lib/faketime/libfaketime.so.1";
+  }
+  ::globfree(&found);
+  return library;
+}
+
+ProcessResult runBinary(const ServerRun& run) {
+  live::Launch launch;
+  launch.args = run.args;
+  launch.cwd = run.cwd;
+  launch.fakeTime = run.fakeTime;
+  launch.program = run.program;
+  live::Server server(launch);
+  // Far past any run of a test; a run still going then is a fault.
+  const std::optional<int> status = server.waitForExit(live::milliseconds(120000));
+  if (!status) throw std::runtime_error(run.program + " was still running after two minutes");
+  return ProcessResult{*status, server.out(), server.err()};
+}
+
+namespace live {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -71,12 +108,23 @@ bool drainOnce(int fd, std::string& into) {
 
 Server::Server(const Launch& launch) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argStrings{ZARPEL_BINARY};
+  std::vector<std::string> argStrings{launch.program};
   argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+  if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);
+  std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  if (launch.fakeTime) {
+    const std::optional<std::string> library = fakeTimeLibrary();
+    if (!library) throw std::runtime_error("libfaketime is not installed");
+    envStrings.push_back("LD_PRELOAD=" + *library);
+    envStrings.push_back("FAKETIME=" + *launch.fakeTime);
+    // The stepping clock moves at each reading of the wall clock only: a
+    // sanitizer's runtime reads the monotonic one as it starts.
+    envStrings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // A sanitized build would refuse a library loaded ahead of its runtime.
+    asanOptions += std::string(asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
   }
+  if (!asanOptions.empty()) envStrings.push_back("ASAN_OPTIONS=" + asanOptions);
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -243,4 +291,5 @@ bool eventually(const std::function<bool()>& ready, milliseconds timeout) {
   return true;
 }
 
-}  // namespace zarpel::testing::live
+}  // namespace live
+}  // namespace zarpel::testing
