@@ -40,6 +40,7 @@ struct Options {
 
 void usage(std::ostream& out) {
   out << "usage: zarpel-try [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
+         "       zarpel-try -h | --help\n"
          "\n"
          "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
          "scratch directory, writes there a request from CALL with the subject TEXT the\n"
@@ -47,13 +48,14 @@ void usage(std::ostream& out) {
          "message appended to mail.in with what the BBS would do with it: store it whole;\n"
          "store it otherwise than written (a sender or bulletin id taken from its\n"
          "address line, a title that runs into the text); cut it short; or discard it\n"
-         "(a word, a callsign or an address its address line may not hold).\n"
+         "(a word, a callsign or an address its address line may not hold, no /EX).\n"
          "\n"
          "  --dir DIR       the server directory to copy (default: the bundled example)\n"
          "  --call CALL     the user's callsign (default QQ4ABC)\n"
          "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
          "  --server PATH   the server to run (default: the zarpel beside this program)\n"
          "  --keep          keep the scratch directory and say where it is\n"
+         "  -h, --help      print this text\n"
          "\n"
          "Exit status: 0 when the server ended with status 0 and the BBS would store\n"
          "every message whole, as written; 1 otherwise (a message stored otherwise\n"
