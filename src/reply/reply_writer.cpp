@@ -31,8 +31,8 @@ void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& con
                             std::span<const Text> matches, bool finalPart) {
   writer_.openAppend(kImportName, kImportFile);
   auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kImportFile, items); };
-  // Without an address the message stays on this BBS; a '@' with nothing
-  // after it would be a word the address line cannot hold.
+  // Without an address the BBS keeps the message here, as it does one with
+  // no '@'; a '@' with no word after it is no address line it is known to take.
   if (request.replyBbs.empty()) {
     line({"SP ", request.sender.view()});
   } else {

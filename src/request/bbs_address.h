@@ -13,8 +13,8 @@ namespace zarpel {
 inline constexpr std::size_t kLongestAddressPart = 6;
 inline constexpr std::size_t kLongestAddress = 31;
 
-// Whether the BBS takes `c` in a part of an address: A-Z, a-z, 0-9, '#',
-// '-' and '_'.
+// Whether `c` may stand in a part of an address the server writes: A-Z,
+// a-z, 0-9, '#', '-' and '_'.
 bool isAddressByte(char c);
 
 // The address of a word: its leading '.'-separated parts, kept while each
