@@ -21,8 +21,8 @@ int runServer(FakePlatform& fake, const std::string& commandText) {
 
 std::string mailIn(FakePlatform& fake) { return fake.memory.contents(kMailIn).value_or("<missing>"); }
 
-std::string notice(const std::string& bbsCall) {
-  std::string bytes = "sp " + (bbsCall.empty() ? std::string("SYSOP") : bbsCall) + "\r\n";
+std::string notice(const std::string& addressee) {
+  std::string bytes = "sp " + (addressee.empty() ? std::string("SYSOP") : addressee) + "\r\n";
   for (std::string_view line : kNoticeBody) (bytes += line) += "\r\n";
   return bytes;
 }

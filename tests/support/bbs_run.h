@@ -43,8 +43,9 @@ inline constexpr std::string_view kNoticeBody[] = {
     "/EX",
 };
 
-// The misconfiguration notice as it must stand in "mail.in".
-std::string notice(const std::string& bbsCall);
+// The misconfiguration notice to `addressee` (SYSOP when empty) as it must
+// stand in "mail.in".
+std::string notice(const std::string& addressee);
 
 // Splits import-file bytes into messages, each ending in "/EX" CR LF; what
 // follows the last such line comes last, unended.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/windows_text.h"
+#include "platform/windows/windows_texts.h"
 
 namespace zarpel {
 
@@ -27,7 +28,8 @@ std::string commandTextOf(std::wstring_view commandLine) {
   return bytesOf(commandLine.substr(end), kNoBytes);
 }
 
-WindowsHost::WindowsHost() : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {}
+WindowsHost::WindowsHost()
+    : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW()), windowsTexts()} {}
 
 // The command text comes from the raw command line, not from the arguments
 // the C runtime made of it.
