@@ -21,6 +21,7 @@ class ReplyWriter {
 
   // One part listing `matches` (each without its first two bytes, the route's
   // status letter and blank), or the no-route line when there are none.
+  // Raises 57 (device I/O error, no file named) when the clock cannot be read.
   void writePart(const RouteRequest& request, const ServerConfig& config, std::int16_t partNumber,
                  std::span<const Text> matches, bool finalPart);
   // The total, the thanks and the end of the last message.
