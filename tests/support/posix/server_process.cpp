@@ -1,7 +1,6 @@
 #include "support/posix/server_process.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -37,15 +36,8 @@ void makeFifo(const std::string& path) {
 }
 
 std::optional<std::string> fakeTimeLibrary() {
-  glob_t found{};
-  std::optional<std::string> library;
-  if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    library = found.gl_pathv[0];
-  } else if (::access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) {
-    library = "/usr/lib/faketime/libfaketime.so.1";
-  }
-  ::globfree(&found);
-  return library;
+  if (::access(ZARPEL_FAKETIME_LIBRARY, R_OK) == 0) return std::string(ZARPEL_FAKETIME_LIBRARY);
+  return std::nullopt;
 }
 
 ProcessResult runBinary(const ServerRun& run) {
@@ -108,7 +100,12 @@ bool drainOnce(int fd, std::string& into) {
 
 Server::Server(const Launch& launch) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argStrings{launch.program};
+  std::vector<std::string> argStrings;
+#ifdef ZARPEL_EMULATOR
+  // The library is the emulator's; the guest is not to load it too.
+  if (launch.fakeTime) argStrings = {ZARPEL_EMULATOR, "-U", "LD_PRELOAD"};
+#endif
+  argStrings.push_back(launch.program);
   argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
   if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);
