@@ -49,7 +49,8 @@ struct LengthResult {
 
 struct ChangeResult {
   DosFault fault = DosFault::None;
-  bool changed = false;
+  bool found = false;    // the byte was `from`
+  bool changed = false;  // and is `to` now; found but not changed: the medium took nothing
 };
 
 // The DOS file services the text files need. Reads and writes work at the
@@ -86,6 +87,7 @@ class FileSystem {
   // Changes the one byte at `offset` from `from` into `to` and tells whether
   // it did; a file that is shorter by then, or holds another byte there, is
   // left as it is. It never makes the file longer. The position stays.
+  // (`from` for `to` asks only whether the byte is there.)
   virtual ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) = 0;
   virtual DosFault seek(FileHandle handle, std::int64_t offset) = 0;
   virtual LengthResult length(FileHandle handle) = 0;

@@ -165,6 +165,12 @@ void LineWriter::deliver(int number, OpenFile& file) {
     // Another program may have cut the file since the look: then nothing changes.
     const ChangeResult changed = files_.changeByte(handle, mark, kEndMark, '\n');
     if (changed.fault != DosFault::None) fail(changed.fault);
+    // A message behind the mark would lose its first line to the BBS.
+    if (changed.found && !changed.changed) {
+      files_.close(handle);
+      table_.release(number);
+      raise(Code::DiskFull, files_.displayName(name));
+    }
     if (changed.changed) {
       changedMark = mark;
       // Whatever followed the mark gets a line end of its own before the message.

@@ -34,9 +34,14 @@ void MessageJournal::takeOut() {
       if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
       // Cut: a second try finds the message gone and only puts the mark back.
       cut.own.clear();
-      if (cut.mark >= 0) {
+      // Only while nothing came after the cut: a mark before another
+      // program's message would cost it its first line.
+      const LengthResult cutTo = files_.length(cut.handle);
+      if (cutTo.fault != DosFault::None) fail(cutTo.fault);
+      if (cut.mark >= 0 && cutTo.length == cut.position) {
         const ChangeResult back = files_.changeByte(cut.handle, cut.mark, '\n', kEndMark);
         if (back.fault != DosFault::None) fail(back.fault);
+        if (back.found && !back.changed) raise(Code::DiskFull, files_.displayName(cut.name));
       }
     } else if (size.length > end && !cut.own.empty()) {
       const std::string blanks = blanked(cut.own);

@@ -101,8 +101,10 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
     if (rule.op == record.op && rule.path == path) fail(rule.fault);
   }
   if (record.op == FileOp::Write || record.op == FileOp::Append || record.op == FileOp::ChangeByte) {
-    const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
-    if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
+    if (record.op != FileOp::ChangeByte) {
+      const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
+      if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
+    }
     if (auto at = overallShortWrites_.find(overall); at != overallShortWrites_.end()) {
       decision.takes = std::min(decision.takes, at->second);
     }
@@ -190,9 +192,12 @@ ChangeResult FaultyFileSystem::changeByte(FileHandle handle, std::int64_t offset
   CallRecord record = recordFor(FileOp::ChangeByte, handle);
   record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
   const Decision decision = begin(record);
-  ChangeResult result{decision.fault, false};
+  ChangeResult result{decision.fault, false, false};
   // A short write of no bytes: the medium takes not even the one.
-  if (decision.fault == DosFault::None && decision.takes > 0) result = inner_.changeByte(handle, offset, from, to);
+  if (decision.fault == DosFault::None) {
+    result = inner_.changeByte(handle, offset, from, decision.takes > 0 ? to : from);
+    if (decision.takes == 0) result.changed = false;
+  }
   record.done = result.changed ? 1 : 0;
   record.fault = result.fault;
   finish(std::move(record));

@@ -154,14 +154,14 @@ AppendResult MemoryFileSystem::append(FileHandle handle, const char* data, std::
 
 ChangeResult MemoryFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
   OpenFile* file = handleOf(handle);
-  if (file == nullptr || offset < 0) return {DosFault::Refused, false};
+  if (file == nullptr || offset < 0) return {DosFault::Refused, false, false};
   Node& node = *file->node;
-  if (node.kind == Kind::Device) return {DosFault::None, false};
-  if (file->access == Access::Read) return {DosFault::AccessDenied, false};
+  if (node.kind == Kind::Device) return {DosFault::None, false, false};
+  if (file->access == Access::Read) return {DosFault::AccessDenied, false, false};
   const auto at = static_cast<std::size_t>(offset);
-  if (at >= node.data.size() || node.data[at] != from) return {DosFault::None, false};
+  if (at >= node.data.size() || node.data[at] != from) return {DosFault::None, false, false};
   node.data[at] = to;
-  return {DosFault::None, true};
+  return {DosFault::None, true, true};
 }
 
 DosFault MemoryFileSystem::seek(FileHandle handle, std::int64_t offset) {

@@ -331,18 +331,19 @@ ChangeResult PosixFileSystem::changeByte(FileHandle handle, std::int64_t offset,
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     const int error = errno;
-    return ChangeResult{dosFaultOf(error, HostCall::Read), false};
+    return ChangeResult{dosFaultOf(error, HostCall::Read), false, false};
   }
-  if (got == 0 || byte != from) return ChangeResult{DosFault::None, false};
+  if (got == 0 || byte != from) return ChangeResult{DosFault::None, false, false};
   ssize_t put = -1;
   do {
     put = ::pwrite(handle, &to, 1, static_cast<off_t>(offset));
   } while (put < 0 && errno == EINTR);
   if (put < 0) {
     const int error = errno;
-    return ChangeResult{dosFaultOf(error, HostCall::Write), false};
+    // A full medium comes back as None: found, not changed.
+    return ChangeResult{dosFaultOf(error, HostCall::Write), true, false};
   }
-  return ChangeResult{DosFault::None, put == 1};
+  return ChangeResult{DosFault::None, true, put == 1};
 }
 
 DosFault PosixFileSystem::seek(FileHandle handle, std::int64_t offset) {
