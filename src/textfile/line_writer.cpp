@@ -179,9 +179,15 @@ void LineWriter::deliver(int number, OpenFile& file) {
   }
   const std::string& message = lineEnd.empty() ? file.append.message : lineEnd.append(file.append.message);
 
-  const AppendResult appended =
-      breaks_.waiting([&] { return files_.append(handle, message.data(), message.size()); });
-  if (appended.fault == DosFault::None && appended.count == message.size()) return;
+  const AppendResult appended = breaks_.waiting([&] { return files_.append(handle, message.data(), message.size()); });
+  if (appended.fault == DosFault::None && appended.count == message.size()) {
+    // Another program appended between the look and the write: an end mark
+    // that ended its last message would now cut this one's first line, so
+    // it becomes a line feed too. The message is in; a refusal here changes
+    // nothing of it and is passed over.
+    if (appended.offset > size.length) files_.changeByte(handle, appended.offset - 1, kEndMark, '\n');
+    return;
+  }
 
   if (appended.count == 0 && changedMark < 0) {
     files_.close(handle);

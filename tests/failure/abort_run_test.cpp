@@ -327,10 +327,8 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
     int nth;  // of `op`: the notice's own length, seek and mark come first
   };
   const Row rows[] = {
-      {"learning the length", FileOp::Length, 2},
-      {"seeking to the notice", FileOp::Seek, 2},
-      {"cutting the file", FileOp::Truncate, 1},
-      {"giving back the end-of-file mark", FileOp::ChangeByte, 2},
+      {"learning the length", FileOp::Length, 2}, {"seeking to the notice", FileOp::Seek, 2},
+      {"cutting the file", FileOp::Truncate, 1},  {"giving back the end-of-file mark", FileOp::ChangeByte, 2},
       {"closing mail.in", FileOp::Close, 1},
   };
   for (const Row& row : rows) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <set>
 
@@ -159,13 +159,21 @@ void sortInto(Sorted& sorted, const std::string& bytes, const Reference& ref) {
   sorted.nul = sorted.nul || bytes.find('\0') != std::string::npos;
   for (std::string piece : messagesOf(bytes)) {
     // A mark made a line feed, and the CR LF after what followed it, stand
-    // before a message; another program's own mark may stand at its end.
-    // Blanks a take-out left stand before one too.
-    const std::size_t text = piece.find_first_not_of(" \r\n\x1a");
+    // before a message, and so do blanks a take-out left. A mark right
+    // before a message would cut its first line: that one is torn.
+    // (A mark with a line end after it leaves the BBS an empty piece.)
+    std::size_t text = 0;
+    while (text < piece.size() && (piece[text] == ' ' || piece[text] == '\r' || piece[text] == '\n' ||
+                                   (piece[text] == '\x1a' && (text + 1 == piece.size() || piece[text + 1] == '\r' ||
+                                                              piece[text + 1] == '\n')))) {
+      ++text;
+    }
+    if (text == piece.size()) text = std::string::npos;
     if (piece.substr(0, text).find(' ') != std::string::npos) ++sorted.blanked;
     if (text == std::string::npos) continue;
     piece.erase(0, text);
-    if (piece == kOther) {
+    // Appended after the mark put back: as it would be without the run.
+    if (piece == kOther || piece == "\x1a" + kOther) {
       ++sorted.others;
       continue;
     }
@@ -197,15 +205,14 @@ struct Moment {
 std::vector<Moment> moments() {
   return {
       {"another program appends a message ended by a mark",
-       [](MemoryFileSystem& m) { m.addFile(kMailIn, m.contents(kMailIn).value_or("") + kOther + "\x1a"); }, 1, true, true},
-      {"mail.in emptied, the mark going with it", [](MemoryFileSystem& m) { m.addFile(kMailIn, ""); }, 0, true,
-       false},
+       [](MemoryFileSystem& m) { m.addFile(kMailIn, m.contents(kMailIn).value_or("") + kOther + "\x1a"); }, 1, true,
+       true},
+      {"mail.in emptied, the mark going with it", [](MemoryFileSystem& m) { m.addFile(kMailIn, ""); }, 0, true, false},
       // A file taken away while a message goes in keeps that message: the
       // open and the write are two calls.
       {"mail.in removed", [](MemoryFileSystem& m) { m.removeFile(kMailIn); }, 0, false, false},
       {"mail.in renamed (imported)", [](MemoryFileSystem& m) { m.renameFile(kMailIn, kImported); }, 0, false, true},
-      {"a new mail.in put in its place", [](MemoryFileSystem& m) { m.replaceFile(kMailIn, kOther); }, 1, false,
-       false},
+      {"a new mail.in put in its place", [](MemoryFileSystem& m) { m.replaceFile(kMailIn, kOther); }, 1, false, false},
   };
 }
 
@@ -297,19 +304,20 @@ TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
       const bool whole = status == 1 && prefix && sorted.others == 1 && sorted.torn == 0 && !sorted.nul &&
                          sorted.blanked <= 1 && fake.memory.openHandles() == 0;
       if (whole) continue;
-      if (inTheCut && sorted.others == 0 && sorted.torn == 0 && !sorted.nul) {
+      // Cut off with the message, or behind the mark put back.
+      if (inTheCut && sorted.others + sorted.torn <= 1 && !sorted.nul) {
         ++window;
         continue;
       }
       ++violations;
       ADD_FAILURE() << "append " << append << " short, another program before call " << k << ": status " << status
-                    << ", mail.in:\n"
+                    << ", ours " << sorted.ours.size() << ", others " << sorted.others << ", torn " << sorted.torn
+                    << ", blanked " << sorted.blanked << ", open " << fake.memory.openHandles() << ", mail.in:\n"
                     << mailIn(fake);
     }
   }
-  std::cout << "grown-before-the-take-out sweep: " << runs << " runs, " << blanked
-            << " cut messages left as blanks, " << window
-            << " with the other program's message appended between the take-out's look and its cut (cut with it),"
+  std::cout << "grown-before-the-take-out sweep: " << runs << " runs, " << blanked << " cut messages left as blanks, "
+            << window << " with the other program's message appended between the take-out's look and its cut or mark,"
             << " violations: " << violations << "\n";
   EXPECT_GT(blanked, 0);
   EXPECT_EQ(violations, 0);

@@ -246,8 +246,7 @@ TEST(LineWriterShared, EachMessageGoesToTheFileThatIsMailInThen) {
   const std::vector<Case> cases = {
       {"renamed", [&](testing::MemoryFileSystem& m) { m.renameFile(kMail, kImported); }, "B\r\n", "OLD\r\nA\r\n"},
       {"removed", [](testing::MemoryFileSystem& m) { m.removeFile(kMail); }, "B\r\n", std::nullopt},
-      {"replaced", [](testing::MemoryFileSystem& m) { m.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\nB\r\n",
-       std::nullopt},
+      {"replaced", [](testing::MemoryFileSystem& m) { m.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\nB\r\n", std::nullopt},
       {"emptied", [](testing::MemoryFileSystem& m) { m.addFile(kMail, ""); }, "B\r\n", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -282,15 +281,14 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   };
   auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMail, bytes); }; };
   const std::vector<Case> cases = {
-      {"made between the open and the create", std::nullopt, FileOp::Create, leaves("THEIRS\r\n"),
-       "THEIRS\r\nNEW"},
+      {"made between the open and the create", std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
       {"the mark gone before its change: the file emptied", "OLD\x1A", FileOp::ChangeByte, leaves(""), "NEW"},
-      {"the mark gone before its change: the file cut", "OLD\r\n\x1A", FileOp::ChangeByte, leaves("OLD"),
-       "OLDNEW"},
-      {"a mark that comes after the look stays theirs", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
-       "OLD\r\nTHEIRS\x1ANEW"},
-      {"appended after the mark's change", "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
-       "OLD\nTHEIRS\r\nNEW"},
+      {"the mark gone before its change: the file cut", "OLD\r\n\x1A", FileOp::ChangeByte, leaves("OLD"), "OLDNEW"},
+      {"a mark that comes after the look becomes a line feed too", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
+       "OLD\r\nTHEIRS\nNEW"},
+      {"a mark that comes after the look, not last, stays", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A\r\n"),
+       "OLD\r\nTHEIRS\x1A\r\nNEW"},
+      {"appended after the mark's change", "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"), "OLD\nTHEIRS\r\nNEW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -123,10 +123,8 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
       {"grown: ending in its line end", "OLD\r\n", "ab\ncd\nef", 8, appended, "OLD\r\n  \r\n  \r\n" + other},
       {"grown past a mark made a line feed", "OLD\x1A", "message", 5, appended, "OLD\n    \n" + other},
       {"grown past its CR LF after the mark", "OLD\x1Ax", "message", 1, appended, "OLD\nx\n" + other},
-      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMail, "NEW\r\n"); },
-       "NEW\r\n"},
-      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMail, "OL"); },
-       "OL"},
+      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\n"},
+      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMail, "OL"); }, "OL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,9 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <climits>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "platform/posix/posix_break_watch.h"
