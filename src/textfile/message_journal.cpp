@@ -26,11 +26,13 @@ void MessageJournal::takeOut() {
   auto fail = [&](DosFault fault) { raiseFileFault(fault, FileCall::Transfer, files_, cut.name); };
 
   if (files_.isSameFile(cut.handle, cut.name)) {
+    // The look at the length right before the cut: a program that appends
+    // between the two still loses its bytes, which no host call prevents.
+    if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
     const LengthResult size = files_.length(cut.handle);
     if (size.fault != DosFault::None) fail(size.fault);
     const std::int64_t end = cut.position + static_cast<std::int64_t>(cut.own.size());
     if (size.length == end) {
-      if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
       if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
       // Cut: a second try finds the message gone and only puts the mark back.
       cut.own.clear();
@@ -45,7 +47,6 @@ void MessageJournal::takeOut() {
       }
     } else if (size.length > end && !cut.own.empty()) {
       const std::string blanks = blanked(cut.own);
-      if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
       // Writing over bytes can still fall short where the host copies blocks
       // on write.
       const CountResult wrote = files_.write(cut.handle, blanks.data(), blanks.size());
