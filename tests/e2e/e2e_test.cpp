@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/posix/posix_texts.h"
 #include "support/bbs_run.h"
 #include "support/e2e_run.h"
 #include "support/worked_example.h"
@@ -151,23 +153,45 @@ TEST_F(ServerBinary, ZarpelTryFindsTheRoutesThatWouldEndTheReplyStoredWhole) {
   EXPECT_NE(result.out.find("the BBS would store 3 of 3 messages whole."), std::string::npos) << result.out;
 }
 
-// --help and --version answer on standard output and touch no file, also
-// where a configuration waits to be read.
+// The options answer and touch no file, also where a configuration waits
+// to be read; an unknown one says so on standard error with status 2.
 TEST(ServerBinaryOptions, AnswerAndTouchNothing) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
+  const std::string usage(posixTexts().usage);
+  const std::string version = "zarpel " ZARPEL_VERSION "\n";
+  const std::string tryHelp = "Try 'zarpel --help'.\n";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"-V"}, 0, version, ""},
+      {{" ", "-V"}, 0, version, ""},
+      {{"--bogus"}, 2, "", "zarpel: unknown option: --bogus\n" + tryHelp},
+      {{"--help", "x"}, 2, "", "zarpel: unknown option: --help x\n" + tryHelp},
+      {{"-x"}, 2, "", "zarpel: unknown option: -x\n" + tryHelp},
+      {{"-\x1b]0;x\x07"}, 2, "", "zarpel: unknown option: -\\x1b]0;x\\x07\n" + tryHelp},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.front() + (row.args.size() > 1 ? " " + row.args[1] : ""));
     DiskBbs bbs;
     bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
-    const ProcessResult result = runBinary(ServerRun{{option}, bbs.root(), std::nullopt});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find(std::string(option) == "--help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
-              std::string::npos)
-        << result.out;
+    const ProcessResult result = runBinary(ServerRun{row.args, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bbs.root())) ++entries;
     EXPECT_EQ(entries, 1u) << "only ZARPel.cfg";
   }
+  // The usage is this host's.
+  EXPECT_NE(usage.find("cd SERVERDIR ; ./zarpel"), std::string::npos);
+  EXPECT_NE(usage.find("man zarpel"), std::string::npos);
+  EXPECT_EQ(usage.find('\r'), std::string::npos);
 }
 
 // A run that does not answer ends with status 1 and says why on standard
@@ -215,6 +239,29 @@ TEST(ServerBinaryFailing, EndsWithStatusOne) {
     if (const std::size_t root = err.find("ROOT"); root != std::string::npos) err.replace(root, 4, bbs.root());
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(bbs.read("mail.in"), row.mailAfter);
+  }
+}
+
+// A drive other than C: names no directory of this host: the line shows
+// the name as the rules built it, the drive upper-cased, each component as
+// written; a name refused as it stands is shown as given.
+TEST(ServerBinaryFailing, NamesAFileOnAnotherDriveAsBuilt) {
+  struct Row {
+    const char* dataDir;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"d:\\sys\\..\\Sys", "zarpel: error 53: File not found: D:\\Sys\\hroute.sys\n"},
+      {"d:sys", "zarpel: error 68: Device unavailable: d:sys\\hroute.sys\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dataDir);
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", std::string("QQ2BBS\r\n") + row.dataDir + "\r\n20\r\n");
+    bbs.write("fbb/l_serv01.in", kRequest);
+    const ProcessResult result = runBinary(ServerRun{{bbs.path("fbb/l_serv01.in")}, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, row.err);
   }
 }
 

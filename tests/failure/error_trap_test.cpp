@@ -20,7 +20,8 @@ TEST(Notice, HasItsExactBytes) {
 }
 
 // Each missing input file gets the same notice, addressed to the call read
-// so far; SYSOP when the configuration itself is missing.
+// so far; SYSOP when the configuration itself is missing or its call is none
+// the BBS takes.
 TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
   struct Row {
     const char* missing;
@@ -32,6 +33,12 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
       {"configuration", "", notice(""), "C:\\BBS\\ZARPEL.CFG"},
       {"request", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\REQ.IN"},
       {"route table", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      // The BBS reads the addressee as a callsign: no '.', at most 6 bytes.
+      {"route table", "QQ1BBS.#BA.ARG.SOAM\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"),
+       "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", "QQ1BBSX\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", "QQ1 BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", ".#BA.ARG\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.missing);

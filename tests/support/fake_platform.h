@@ -79,6 +79,9 @@ class FakeBreakWatch : public BreakWatch {
   int pressAt_ = 0;
 };
 
+// A host's texts, with lines that show whose they are.
+inline constexpr HostTexts kFakeTexts{"usage of the fake host\r\n", "<end>\r\n"};
+
 // The whole platform of a run, in memory; `files` puts the fault layer over
 // `memory`, so a test sets up through `memory` and scripts faults on `files`.
 struct FakePlatform {
