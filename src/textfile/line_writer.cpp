@@ -176,7 +176,11 @@ void LineWriter::deliver(int number, OpenFile& file) {
   }
   const std::string& message = lineEnd.empty() ? file.append.message : lineEnd.append(file.append.message);
 
-  const AppendResult appended = breaks_.waiting([&] { return files_.append(handle, message.data(), message.size()); });
+  auto appendOnce = [&] { return files_.append(handle, message.data(), message.size()); };
+  // Once the mark is a line feed no break may come between it and the
+  // message; a disk file's write waits for nothing anyway.
+  AppendResult appended = changedMark < 0 ? breaks_.waiting(appendOnce) : appendOnce();
+  while (appended.fault == DosFault::Interrupted) appended = appendOnce();
   if (appended.fault == DosFault::None && appended.count == message.size()) {
     // Another program appended between the look and the write: an end mark
     // that ended its last message would now cut this one's first line, so
