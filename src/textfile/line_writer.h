@@ -18,7 +18,7 @@ namespace zarpel {
 // programs appending to it lose nothing and no message is ever half there.
 // An end-of-file mark in the file's last 128 bytes becomes a line feed where
 // it stands (with a CR LF before the message when the file does not then end
-// in a line feed); no byte of the file is written over.
+// in a line feed); no other byte of the file is written over.
 //
 // The writer never breaks a line and adds nothing but the blanks around an
 // integer, the line end, and the blanks that keep a line from being taken as
