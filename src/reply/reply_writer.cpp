@@ -1,5 +1,8 @@
 #include "reply/reply_writer.h"
 
+#include <optional>
+
+#include "failure/run_error.h"
 #include "reply/date_line.h"
 #include "request/bbs_address.h"
 #include "textfile/int16.h"
@@ -48,7 +51,10 @@ void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& con
   line({"ZARPEL, Servidor de ruteos."});
   line({});
   // One reading gives both date and time, so they never disagree at midnight.
-  const ClockReading now = roundedToSecond(clock_.now());
+  const std::optional<ClockReading> reading = clock_.now();
+  // A clock the host cannot read is a failed device, with no file to name.
+  if (!reading) raise(Code::DeviceIoError);
+  const ClockReading now = roundedToSecond(*reading);
   line({"Fecha:", dateText(now), "  Hora:", timeText(now)});
   line({"BBS's con ruteo '", request.routeKey.view(), "' conocidos por ", config.bbsCall.view(), " BBS"});
   line({" "});

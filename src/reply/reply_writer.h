@@ -21,7 +21,8 @@ class ReplyWriter {
 
   // One part listing `matches` (each without its first two bytes, the route's
   // status letter and blank), or the no-route line when there are none. Its
-  // title line is cut to 77 bytes, which the BBS reads in one piece.
+  // title line is cut to 77 bytes, which the BBS reads in one piece. Raises
+  // 57 (device I/O error, no file named) when the clock cannot be read.
   void writePart(const RouteRequest& request, const ServerConfig& config, std::int16_t partNumber,
                  std::span<const Text> matches, bool finalPart);
   // The total, the thanks and the end of the last message.

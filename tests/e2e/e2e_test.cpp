@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,9 +94,42 @@ TEST_F(ServerBinary, ReadsALineFeedTableLineByLine) {
   EXPECT_EQ(bbs_.read("mail.in"), kTypicalReply);
 }
 
+// File offsets and time are 64 bits wide on every host, 32-bit ones too: a
+// "mail.in" past 2 and 4 GB (sparse, so that it costs no disk) takes the
+// reply at its end, and a date past 2038 is that date.
+TEST_F(ServerBinary, WorksPastThirtyTwoBitsOfOffsetAndTime) {
+  for (const std::uintmax_t size : {std::uintmax_t{3} << 30, std::uintmax_t{5} << 30}) {
+    SCOPED_TRACE(size);
+    bbs_.write("mail.in", "earlier\r\n");
+    std::filesystem::resize_file(bbs_.path("mail.in"), size);
+    const ProcessResult result = run(kStoppedClock);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::filesystem::file_size(bbs_.path("mail.in")), size + kTypicalReply.size());
+    std::ifstream in(bbs_.path("mail.in"), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size - 1));
+    std::string tail(kTypicalReply.size() + 1, '?');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, std::string(1, '\0') + kTypicalReply);
+  }
+  std::filesystem::remove(bbs_.path("mail.in"));
+
+  const ProcessResult result = run("2040-02-29 13:14:15");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::string reply = kTypicalReply;
+  const std::string stamp = "Fecha:11-28-2024  Hora:21:07:45";
+  reply.replace(reply.find(stamp), stamp.size(), "Fecha:02-29-2040  Hora:13:14:15");
+  EXPECT_EQ(bbs_.read("mail.in"), reply);
+}
+
 // Two parts, each reading the clock for itself: 45.20 stays 45, 45.70
 // carries to 46.
 TEST_F(ServerBinary, WritesTheWorkedExampleByteForByte) {
+  if (kUnderEmulator) {
+    GTEST_SKIP() << "the emulator reads the wall clock a number of times of its own before the server starts, "
+                    "and each reading steps the clock; the in-process tests hold the readings per part";
+  }
   setConfig(bbs_.path("system"), 2);
   bbs_.write("system/hroute.sys",
              "--QQ3XYZ.BA.ARG.SOAM\r\n"

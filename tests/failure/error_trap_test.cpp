@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/bbs_run.h"
 
 namespace zarpel::testing {
@@ -142,6 +145,27 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
 
 namespace zarpel::testing {
 namespace {
+
+// A clock the host cannot read ends the run as a failed device with no file
+// named, in the part that read it; no date is made up for it.
+TEST(ErrorTrap, AClockThatCannotBeReadIsADeviceFailure) {
+  for (int failingRead : {1, 2}) {
+    SCOPED_TRACE(failingRead);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.config = "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n1\r\n";
+    setup.mailIn = "earlier\r\n";
+    install(fake, setup);
+    fake.clock.failFrom(failingRead);
+    EXPECT_EQ(runServer(fake), 1);
+    const std::vector<std::string> messages = messagesOf(mailIn(fake).substr(9));
+    EXPECT_EQ(mailIn(fake).substr(0, 9), "earlier\r\n");
+    EXPECT_EQ(messages.size(), static_cast<std::size_t>(failingRead - 1));
+    EXPECT_EQ(fake.console.out, "");
+    EXPECT_EQ(fake.console.err, "zarpel: error 57: Device I/O error\n");
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
+}
 
 // Memory the host refuses ends the run as the text store running out does.
 TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {

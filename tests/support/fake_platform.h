@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,16 @@ class FakeClock : public Clock {
   // Successive now() calls take these in order; the last one repeats.
   void queue(std::vector<ClockReading> readings);
   int reads() const;  // now() calls so far
+  // The nth now() call (from 1) and every later one find no clock.
+  void failFrom(int nthRead);
 
-  ClockReading now() override;
+  std::optional<ClockReading> now() override;
 
  private:
   std::vector<ClockReading> readings_ = std::vector<ClockReading>(1);
   std::size_t next_ = 0;
   int reads_ = 0;
+  int failFrom_ = 0;
 };
 
 // A break key pressed by the test.
