@@ -17,7 +17,7 @@ struct MailRig {
   MailRig& operator=(const MailRig&) = delete;
 
   // "mail.in" as it stands, or "<missing>".
-  std::string mail() { return mailIn(fake); }
+  std::string mail() const { return fake.memory.contents(kMailIn).value_or("<missing>"); }
 
   FakePlatform fake;
   TextFileStack stack{fake};

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/posix/server_process.h"
 #include "support/bbs_run.h"
+#include "support/posix/server_process.h"
 #include "tools/import_check.h"
 
 namespace zarpel::testing::live {
