@@ -309,7 +309,7 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
   std::string declared =
       "line " + std::to_string(server->line) + ": server " + server->declaredName + " " + server->program;
   for (const std::size_t earlier : server->overridden) {
-    declared += " (line " + std::to_string(earlier) + " for the same name is overridden by this last one)";
+    declared += " (line " + std::to_string(earlier) + " for the same name is overridden: the last line of a name wins)";
   }
   if (server->name.size() < kServerName) {
     report.fail(declared + ": the name has " + std::to_string(server->name.size()) +

@@ -1,0 +1,54 @@
+# Sourced by the scripts: what they say while they work, so that a person
+# sees each step, the progress of each build and how long each pass took.
+# Lines go to standard error, prefixed with the script's name.
+
+progress_name=${progress_name:-$(basename "$0")}
+
+# says TEXT...: one line of what is being done.
+says() { printf '%s: %s\n' "$progress_name" "$*" >&2; }
+
+# timed TEXT COMMAND...: says TEXT, runs COMMAND, then says how long it took.
+timed() {
+  local text=$1 start=$SECONDS
+  shift
+  says "$text ..."
+  "$@"
+  says "$text: done in $((SECONDS - start)) s"
+}
+
+# built DIR LOG COMMAND...: runs a build command, its whole output kept in LOG,
+# showing a line for each target built (cmake's "[ 42%] Built target zarpel");
+# on a failure shows the log and fails.
+built() {
+  local dir=$1 log=$2 status
+  shift 2
+  local -
+  set +e +o pipefail
+  mkdir -p "$dir"
+  "$@" 2>&1 | tee -a "$log" | grep --line-buffered -E '^\[ *[0-9]+%\] Built target ' | sed -u 's/^/    /' >&2
+  status=${PIPESTATUS[0]}
+  if ((status != 0)); then
+    cat "$log" >&2
+    says "the build in $dir failed (its log: $log)"
+  fi
+  return "$status"
+}
+
+# apt_install GROUP PACKAGE...: installs the packages of one group with
+# apt-get, one line before and one after with the time it took.
+apt_install() {
+  local group=$1 start=$SECONDS
+  shift
+  says "installing $group: $* ..."
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  says "installed $group in $((SECONDS - start)) s"
+}
+
+# missing_packages PACKAGE...: prints those of the packages not installed.
+missing_packages() {
+  local p status
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == installed ]] || printf '%s\n' "$p"
+  done
+}
