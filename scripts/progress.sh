@@ -7,13 +7,19 @@ progress_name=${progress_name:-$(basename "$0")}
 # says TEXT...: one line of what is being done.
 says() { printf '%s: %s\n' "$progress_name" "$*" >&2; }
 
-# timed TEXT COMMAND...: says TEXT, runs COMMAND, then says how long it took.
+# timed TEXT COMMAND...: says TEXT, runs COMMAND, then says how long it took;
+# returns COMMAND's status.
 timed() {
-  local text=$1 start=$SECONDS
+  local text=$1 start=$SECONDS status=0
   shift
   says "$text ..."
-  "$@"
-  says "$text: done in $((SECONDS - start)) s"
+  "$@" || status=$?
+  if ((status == 0)); then
+    says "$text: done in $((SECONDS - start)) s"
+  else
+    says "$text: failed after $((SECONDS - start)) s"
+  fi
+  return "$status"
 }
 
 # built DIR LOG COMMAND...: runs a build command, its whole output kept in LOG,
@@ -51,4 +57,19 @@ missing_packages() {
     status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
     [[ "$status" == installed ]] || printf '%s\n' "$p"
   done
+}
+
+# tests_shown: filters ctest's output: the lines of each test that passed
+# give way to a line at every tenth of the tests done; failures, their
+# output and the summary stay.
+tests_shown() {
+  sed -u -E '/^Internal ctest changing into directory: /d; /^ +Start +[0-9]+: /d' |
+    awk -v prefix="    " '
+      /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$/ {
+        split($1, count, "/")
+        step = int(count[2] / 10); if (step < 1) step = 1
+        if (count[1] % step == 0 || count[1] == count[2]) { printf "%s%d of %d tests done\n", prefix, count[1], count[2]; fflush() }
+        next
+      }
+      { print; fflush() }'
 }

@@ -50,6 +50,8 @@ void usage(std::ostream& out) {
          "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
          "  --server PATH   the server to run (default: the zarpel beside this program)\n"
          "  --keep          keep the scratch directory and say where it is\n"
+         "  --check [FBB.CONF]  check the setup against the BBS's configuration file\n"
+         "  --help, -h      this text\n"
          "\n"
          "With --check it reads the BBS's configuration file FBB.CONF (by default\n"
          "/etc/ax25/fbb.conf, else /usr/local/etc/ax25/fbb.conf) and says, point by point,\n"
