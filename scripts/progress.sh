@@ -46,7 +46,9 @@ apt_install() {
   local group=$1 start=$SECONDS
   shift
   says "installing $group: $* ..."
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  # apt-get's one line on a system without apt-utils says nothing to act on.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null \
+    2> >(grep -v '^debconf: delaying package configuration' >&2)
   says "installed $group in $((SECONDS - start)) s"
 }
 
