@@ -23,15 +23,22 @@ timed() {
 }
 
 # built DIR LOG COMMAND...: runs a build command, its whole output kept in LOG,
-# showing a line for each target built (cmake's "[ 42%] Built target zarpel");
-# on a failure shows the log and fails.
+# showing a line for each target built (cmake's "[ 42%] Built target zarpel")
+# and one at each tenth of the build's progress; on a failure shows the log
+# and fails.
 built() {
   local dir=$1 log=$2 status
   shift 2
   local -
   set +e +o pipefail
   mkdir -p "$dir"
-  "$@" 2>&1 | tee -a "$log" | grep --line-buffered -E '^\[ *[0-9]+%\] Built target ' | sed -u 's/^/    /' >&2
+  "$@" 2>&1 | tee -a "$log" | awk '
+    /^\[ *[0-9]+%\] Built target / { print "    " $0; fflush(); next }
+    /^\[ *[0-9]+%\] Building / {
+      # Within a long target too: a line at each tenth of the build.
+      tenth = int(substr($0, 2, 3) / 10)
+      if (tenth > shown) { shown = tenth; print "    " $0; fflush() }
+    }' >&2
   status=${PIPESTATUS[0]}
   if ((status != 0)); then
     cat "$log" >&2
@@ -75,3 +82,7 @@ tests_shown() {
       }
       { print; fflush() }'
 }
+
+# How many jobs a build or ctest runs at once: ZARPEL_JOBS, else one per
+# processor.
+jobs=${ZARPEL_JOBS:-$(nproc)}
