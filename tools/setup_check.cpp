@@ -199,8 +199,9 @@ void checkAnswer(const fs::path& program, const fs::path& serverDir, const fs::p
   } else {
     std::string why = exited ? "exit status " + std::to_string(status) : "killed by a signal";
     if (!end.standardError.empty()) why += ", '" + shown(firstLine(end.standardError)) + "'";
-    why += ", " + std::to_string(reading.messages.size()) + " messages in mail.in, " + std::to_string(whole) +
-           " of them stored whole";
+    const std::size_t count = reading.messages.size();
+    why += ", " + std::to_string(count) + (count == 1 ? " message" : " messages") + " in mail.in, " +
+           std::to_string(whole) + " of " + (count == 1 ? "it" : "them") + " stored whole";
     for (const CheckedMessage& message : reading.messages) {
       if (message.verdict == Verdict::Discarded) why += "; one discarded: " + message.discardReason;
       if (message.verdict == Verdict::CutEarly) why += "; one cut short: " + message.cutReason;
@@ -395,9 +396,9 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
         report.ok("ZARPel.cfg's directory " + values[1] + " is the BBS's data directory (" +
                   lineOf(*config.data, "data") + ")");
       } else {
-        report.fail("ZARPel.cfg's directory " + values[1] + " (" + named->string() +
-                    ") is not the BBS's data directory (" + lineOf(*config.data, "data") +
-                    "), where the BBS keeps its hroute.sys");
+        const std::string host = named->string() == values[1] ? "" : " (" + named->string() + ")";
+        report.fail("ZARPel.cfg's directory " + values[1] + host + " is not the BBS's data directory (" +
+                    lineOf(*config.data, "data") + "), where the BBS keeps its hroute.sys");
       }
     }
     const auto table = entryNamed(*dataDir, "HROUTE.SYS", "hroute.sys");
