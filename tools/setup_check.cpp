@@ -205,6 +205,7 @@ void checkAnswer(const fs::path& program, const fs::path& serverDir, const fs::p
     for (const CheckedMessage& message : reading.messages) {
       if (message.verdict == Verdict::Discarded) why += "; one discarded: " + message.discardReason;
       if (message.verdict == Verdict::CutEarly) why += "; one cut short: " + message.cutReason;
+      if (message.verdict == Verdict::StoredOtherwise) why += "; one stored otherwise: " + message.otherwiseReason;
     }
     report.fail(asked + ", run as the BBS runs it in a copy of the server directory (" + scratch.string() +
                 "), is not answered: " + why);
