@@ -95,7 +95,7 @@ done
 
 # ---------------------------------------------------------------- tools
 
-"$root/scripts/install-deps" cmake g++ make hyperfine ripgrep time python3 libbenchmark-dev ||
+"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ make hyperfine ripgrep time python3 libbenchmark-dev" ||
   die "the packages the benchmarks need are missing"
 
 say "building in $build"
