@@ -182,7 +182,7 @@ bool isAddress(std::string_view text) {
 bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
   const std::size_t n = lines.size();
   if (at + 8 > n) return false;
-  if (!startsWith(lines[at], "SP ") || !startsWith(lines[at + 1], "ZarPel ruteo: ") || !lines[at + 2].empty() ||
+  if (!startsWith(lines[at], "SP ") || !startsWith(lines[at + 1], kReplyTitleStart) || !lines[at + 2].empty() ||
       lines[at + 3] != "ZARPEL, Servidor de ruteos." || !lines[at + 4].empty() ||
       !startsWith(lines[at + 5], "Fecha:") || !startsWith(lines[at + 6], "BBS's con ruteo '") || lines[at + 7] != " ") {
     return false;

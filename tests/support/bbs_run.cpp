@@ -27,6 +27,12 @@ std::string notice(const std::string& addressee) {
   return bytes;
 }
 
+std::string replyTitlePrefix(const std::string& key) { return std::string(kReplyTitleStart) + key + " Parte "; }
+
+std::string replyTitle(const std::string& key, int number) {
+  return replyTitlePrefix(key) + std::to_string(number) + " ";
+}
+
 std::vector<std::string> messagesOf(const std::string& bytes) {
   std::vector<std::string> messages;
   std::size_t start = 0;

@@ -47,6 +47,14 @@ inline constexpr std::string_view kNoticeBody[] = {
 // stand in "mail.in".
 std::string notice(const std::string& addressee);
 
+// The title of part `number` of the reply for `key`, as the writer makes it
+// for a short key ("ZarPel ruteo: ARG Parte 1 "): the tests' one spelling of
+// it, beside the whole replies spelled out in example_replies.h and
+// worked_example.h.
+inline constexpr std::string_view kReplyTitleStart = "ZarPel ruteo: ";
+std::string replyTitlePrefix(const std::string& key);  // up to the part's number
+std::string replyTitle(const std::string& key, int number);
+
 // Splits import-file bytes into messages, each ending in "/EX" CR LF; what
 // follows the last such line comes last, unended.
 std::vector<std::string> messagesOf(const std::string& bytes);

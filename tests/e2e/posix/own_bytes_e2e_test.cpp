@@ -166,7 +166,7 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
     if (message.empty()) continue;
     const std::string first = message.substr(message[0] == '\x1a' ? 1 : 0, message.find("\r\n"));
     const bool reply = message.rfind("SP QQ4ABC", 0) == 0 &&
-                       message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+                       message.find(replyTitlePrefix("ARG")) == first.size() + 2 &&
                        message.find("SP ", 3) == std::string::npos && message.ends_with("\r\n/EX\r\n");
     // The other program's own mark before its next message is its own doing.
     if (reply || message == other || message == "\x1a" + other || message == kOld) {

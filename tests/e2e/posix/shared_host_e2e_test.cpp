@@ -42,7 +42,7 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
   Tally tally;
   for (const std::string& message : messagesOf(mail)) {
     const std::string first = message.substr(0, message.find("\r\n"));
-    const bool reply = first.rfind("SP QQ", 0) == 0 && message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+    const bool reply = first.rfind("SP QQ", 0) == 0 && message.find(replyTitlePrefix("ARG")) == first.size() + 2 &&
                        message.find("SP ", 3) == std::string::npos;
     if ((reply && message.ends_with("\r\n/EX\r\n")) || message == other) {
       ++tally.whole[first];
