@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/windows/windows_break_watch.h"
@@ -15,9 +16,10 @@ bool isConsole(DWORD which) {
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
-void writeAll(DWORD which, std::string_view bytes) {
-  const HANDLE handle = ::GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // the BBS closed it
+// Once the run is being stopped, how long a write may still take.
+constexpr DWORD kLastWriteMs = 200;
+
+void writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD put = 0;
     const DWORD size = static_cast<DWORD>(bytes.size() > 0x10000 ? 0x10000 : bytes.size());
@@ -26,18 +28,70 @@ void writeAll(DWORD which, std::string_view bytes) {
   }
 }
 
+// A write that its writer thread owns: it may outlive the call that made it.
+struct Write {
+  HANDLE handle;
+  std::string bytes;
+};
+
+DWORD WINAPI writeOnItsOwn(void* write) {
+  const std::unique_ptr<Write> mine(static_cast<Write*>(write));
+  writeAll(mine->handle, mine->bytes);
+  return 0;
+}
+
+bool finished(HANDLE thread, DWORD milliseconds) {
+  return ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 WindowsConsole::WindowsConsole()
     : inputIsConsole_(isConsole(STD_INPUT_HANDLE)), outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)) {}
 
-void WindowsConsole::write(std::string_view bytes) { writeAll(STD_OUTPUT_HANDLE, bytes); }
+WindowsConsole::~WindowsConsole() {
+  // A writer left behind ends with the process.
+  for (void* pending : {outputPending_, errorPending_}) {
+    if (pending != nullptr) ::CloseHandle(pending);
+  }
+}
+
+void WindowsConsole::put(unsigned long which, std::string_view bytes, void*& pending) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // the BBS closed it
+  if (pending != nullptr) {
+    // Nothing goes past a write that is still waiting.
+    if (!finished(pending, 0)) return;
+    ::CloseHandle(pending);
+    pending = nullptr;
+  }
+  // A blocked WriteFile ends only when the pipe is read or closed: under wine
+  // CancelSynchronousIo cannot end one on a Linux pipe, and a pipe's room
+  // cannot be read there. So a thread of its own writes, and this one waits
+  // for it or for the stop.
+  auto write = std::make_unique<Write>(Write{handle, std::string(bytes)});
+  const HANDLE writer = ::CreateThread(nullptr, 0, writeOnItsOwn, write.get(), 0, nullptr);
+  if (writer == nullptr) {
+    writeAll(handle, bytes);  // no thread to be had: the write as the host gives it
+    return;
+  }
+  write.release();
+  const HANDLE waits[2] = {writer, static_cast<HANDLE>(stopSignal())};
+  const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  if (woke == WAIT_OBJECT_0 || finished(writer, kLastWriteMs)) {
+    ::CloseHandle(writer);
+    return;
+  }
+  pending = writer;
+}
+
+void WindowsConsole::write(std::string_view bytes) { put(STD_OUTPUT_HANDLE, bytes, outputPending_); }
 
 void WindowsConsole::writeError(std::string_view line) {
   // One write, so that the line is not torn among other writers of the log.
   std::string whole(line);
   whole += "\r\n";
-  writeAll(STD_ERROR_HANDLE, whole);
+  put(STD_ERROR_HANDLE, whole, errorPending_);
 }
 
 bool WindowsConsole::inputIsConsole() { return inputIsConsole_; }
