@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/windows/windows_break_watch.h"
 
@@ -28,61 +29,61 @@ void writeAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
-// A write that its writer thread owns: it may outlive the call that made it.
-struct Write {
-  HANDLE handle;
-  std::string bytes;
-};
-
-DWORD WINAPI writeOnItsOwn(void* write) {
-  const std::unique_ptr<Write> mine(static_cast<Write*>(write));
-  writeAll(mine->handle, mine->bytes);
-  return 0;
-}
-
 bool finished(HANDLE thread, DWORD milliseconds) {
   return ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
 }
 
 }  // namespace
 
+// The bytes stay with this side: the thread only writes them, so that one
+// ended with the process holds no lock of the heap's.
+struct WindowsConsole::Writer {
+  HANDLE handle;
+  std::string bytes;
+  HANDLE thread = nullptr;
+
+  static DWORD WINAPI run(void* writer) {
+    const Writer& mine = *static_cast<Writer*>(writer);
+    writeAll(mine.handle, mine.bytes);
+    return 0;
+  }
+};
+
 WindowsConsole::WindowsConsole()
     : inputIsConsole_(isConsole(STD_INPUT_HANDLE)), outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)) {}
 
 WindowsConsole::~WindowsConsole() {
-  // A writer left behind ends with the process.
-  for (void* pending : {outputPending_, errorPending_}) {
-    if (pending != nullptr) ::CloseHandle(pending);
-  }
+  // A writer left behind may still read its bytes: they go with the process.
+  outputPending_.release();
+  errorPending_.release();
 }
 
-void WindowsConsole::put(unsigned long which, std::string_view bytes, void*& pending) {
+void WindowsConsole::put(unsigned long which, std::string_view bytes, std::unique_ptr<Writer>& pending) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // the BBS closed it
-  if (pending != nullptr) {
+  if (pending) {
     // Nothing goes past a write that is still waiting.
-    if (!finished(pending, 0)) return;
-    ::CloseHandle(pending);
-    pending = nullptr;
+    if (!finished(pending->thread, 0)) return;
+    ::CloseHandle(pending->thread);
+    pending.reset();
   }
   // A blocked WriteFile ends only when the pipe is read or closed: under wine
   // CancelSynchronousIo cannot end one on a Linux pipe, and a pipe's room
   // cannot be read there. So a thread of its own writes, and this one waits
   // for it or for the stop.
-  auto write = std::make_unique<Write>(Write{handle, std::string(bytes)});
-  const HANDLE writer = ::CreateThread(nullptr, 0, writeOnItsOwn, write.get(), 0, nullptr);
-  if (writer == nullptr) {
+  auto writer = std::make_unique<Writer>(Writer{handle, std::string(bytes)});
+  writer->thread = ::CreateThread(nullptr, 0, Writer::run, writer.get(), 0, nullptr);
+  if (writer->thread == nullptr) {
     writeAll(handle, bytes);  // no thread to be had: the write as the host gives it
     return;
   }
-  write.release();
-  const HANDLE waits[2] = {writer, static_cast<HANDLE>(stopSignal())};
+  const HANDLE waits[2] = {writer->thread, static_cast<HANDLE>(stopSignal())};
   const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-  if (woke == WAIT_OBJECT_0 || finished(writer, kLastWriteMs)) {
-    ::CloseHandle(writer);
+  if (woke == WAIT_OBJECT_0 || finished(writer->thread, kLastWriteMs)) {
+    ::CloseHandle(writer->thread);
     return;
   }
-  pending = writer;
+  pending = std::move(writer);
 }
 
 void WindowsConsole::write(std::string_view bytes) { put(STD_OUTPUT_HANDLE, bytes, outputPending_); }

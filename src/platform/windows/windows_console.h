@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/console.h"
@@ -33,14 +34,16 @@ class WindowsConsole : public Console {
   void waitForKey() override;
 
  private:
-  // Writes `bytes` to the standard handle `which`; `pending` holds the
-  // writer of a write left behind on that stream.
-  static void put(unsigned long which, std::string_view bytes, void*& pending);
+  struct Writer;  // a thread that writes, and its bytes
+
+  // Writes `bytes` to the standard handle `which`; `pending` holds a write
+  // left behind on that stream.
+  static void put(unsigned long which, std::string_view bytes, std::unique_ptr<Writer>& pending);
 
   bool inputIsConsole_;
   bool outputIsConsole_;
-  void* outputPending_ = nullptr;
-  void* errorPending_ = nullptr;
+  std::unique_ptr<Writer> outputPending_;
+  std::unique_ptr<Writer> errorPending_;
 };
 
 }  // namespace zarpel
