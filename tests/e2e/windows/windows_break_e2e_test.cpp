@@ -75,7 +75,7 @@ TEST_F(WindowsConsoleBreak, AnInheritedIgnoredCtrlCStaysIgnored) {
 TEST_F(WindowsConsoleBreak, AFullStandardOutputPipeDoesNotHoldTheBreak) {
   for (const bool bell : {true, false}) {
     SCOPED_TRACE(bell ? "waiting to ring the bell" : "waiting on the console");
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     if (bell) bbs.remove("system\\hroute.sys");
     WindowsPipe out;
