@@ -68,6 +68,27 @@ missing_packages() {
   done
 }
 
+# cross_triple ARCH: prints the GNU triple of an ARM architecture that the
+# server cross-builds for (arm64, armhf), the name of its toolchain file in
+# cmake/; fails for any other.
+cross_triple() {
+  case "$1" in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    *) return 1 ;;
+  esac
+}
+
+# cross_install ARCH GROUP PACKAGE...: installs those of the packages that
+# are missing (the target's own as NAME:ARCH) through scripts/install-deps,
+# the one package check, which adds ARCH to dpkg's architectures first.
+# Not as root, says the command and fails.
+cross_install() {
+  local group=$2
+  shift 2
+  "$(dirname "${BASH_SOURCE[0]}")/install-deps" "$group:$*"
+}
+
 # tests_shown: filters ctest's output: the lines of each test that passed
 # give way to a line at every tenth of the tests done; failures, their
 # output and the summary stay.
