@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/processor.h"
 
 namespace zarpel {
 
@@ -18,6 +19,7 @@ struct Platform {
   BreakWatch& breakWatch;
   // The command text: the arguments joined with one blank between them.
   std::string commandText;
+  ProcessorFeatures processor;
 };
 
 }  // namespace zarpel

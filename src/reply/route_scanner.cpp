@@ -30,8 +30,8 @@ class FieldRoom {
 
 }  // namespace
 
-RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store)
-    : reader_(reader), replies_(replies), textStore_(store), matchStore_(kSlots + 1) {}
+RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store, ProcessorFeatures processor)
+    : reader_(reader), replies_(replies), textStore_(store), processor_(processor), matchStore_(kSlots + 1) {}
 
 void RouteScanner::store(std::string_view field) {
   partMatches_ = guardedAdd(partMatches_, 1);
@@ -68,7 +68,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   };
   // A field without the key changes nothing, so the lines without it may be
   // skimmed.
-  const KeyScout scout(key);
+  const KeyScout scout(key, KeyScout::fastest(processor_));
   for (;;) {
     if (scout.usable() && reader_.skimLines(kRouteTable, scout, key, take)) {
       if (reader_.atEnd(kRouteTable)) break;

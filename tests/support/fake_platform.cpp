@@ -67,7 +67,7 @@ bool FakeBreakWatch::takeNote() {
 void FakeBreakWatch::stop() { stopped_ = true; }
 
 Platform FakePlatform::platform(std::string commandText) {
-  return Platform{files, console, clock, breaks, std::move(commandText)};
+  return Platform{files, console, clock, breaks, std::move(commandText), {}};
 }
 
 }  // namespace zarpel::testing

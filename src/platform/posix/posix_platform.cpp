@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "platform/posix/posix_processor.h"
+
 namespace zarpel {
 
 std::string commandTextOf(int argc, char** argv) {
@@ -20,7 +22,7 @@ PosixHost::PosixHost(int argc, char** argv)
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
-      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv)} {
+      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixProcessorFeatures()} {
   // As early as can be: a signal from now on is a break, not the end.
   breakWatch_.start();
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/windows_processor.h"
 #include "platform/windows/windows_text.h"
 
 namespace zarpel {
@@ -27,7 +28,8 @@ std::string commandTextOf(std::wstring_view commandLine) {
   return bytesOf(commandLine.substr(end), kNoBytes);
 }
 
-WindowsHost::WindowsHost() : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW())} {
+WindowsHost::WindowsHost()
+    : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW()), windowsProcessorFeatures()} {
   // As early as can be: a Ctrl+C from now on is a break, not the end.
   breakWatch_.start();
 }
