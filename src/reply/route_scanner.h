@@ -42,7 +42,8 @@ class RouteScanner {
   std::int16_t partNumber_ = 1;
   std::int16_t totalMatches_ = 0;
   // Slot k holds the k-th match of the part; slot 0 is never used. Slots are
-  // overwritten part after part, never cleared.
+  // made as they are first needed, then overwritten part after part, never
+  // cleared; their room is kept from the start, so they never move.
   std::vector<Text> matchStore_;
 };
 
