@@ -8,6 +8,8 @@
 //
 // Input: an 8-byte header, then the configuration, request, route table,
 // former "mail.in" and command text, separated by "|~|".
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +166,24 @@ using Lines = std::vector<std::string_view>;
 
 bool parseFrom(const Lines& lines, std::size_t at, Parsed& parsed);
 
+// What the BBS takes after '@': parts of 1 to 6 letters, digits, '#', '-'
+// or '_' between points, 31 bytes at most.
+bool isAddress(std::string_view text) {
+  if (text.empty() || text.size() > 31) return false;
+  std::size_t part = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (part == 0) return false;
+      part = 0;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '#' && c != '-' && c != '_') {
+      return false;
+    } else if (++part > 6) {
+      return false;
+    }
+  }
+  return part > 0;
+}
+
 // A reply part from `at`: its heading, k routes, their count, and "/EX" or
 // the trailer. A route may look like any line, so each k that fits is tried.
 bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
@@ -174,6 +194,14 @@ bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
       !startsWith(lines[at + 5], "Fecha:") || !startsWith(lines[at + 6], "BBS's con ruteo '") || lines[at + 7] != " ") {
     return false;
   }
+  // Nothing of the subject but an address goes to the address line, and the
+  // title is one piece of the BBS's reads.
+  // (A sender of '@ ' and no address end the line in " @ ": nothing to look at.)
+  const std::size_t mark = lines[at].rfind(" @ ");
+  if (mark != std::string_view::npos && mark + 3 < lines[at].size() && !isAddress(lines[at].substr(mark + 3))) {
+    violation("a reply to no address", std::string(lines[at]));
+  }
+  if (lines[at + 1].size() > 77) violation("a title line the BBS reads in two pieces");
   const std::size_t routes = at + 8;
   for (std::size_t k = 0; routes + k < n; ++k) {
     const std::size_t count = routes + k;
@@ -199,6 +227,10 @@ bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
 
 bool parseNotice(const Lines& lines, std::size_t at, Parsed& parsed) {
   if (at + 8 > lines.size() || !startsWith(lines[at], "sp ")) return false;
+  const std::string_view to = lines[at].substr(3);
+  if (to != "SYSOP" && (to.size() > 6 || !isAddress(to) || to.find('.') != std::string_view::npos)) {
+    violation("a notice to no callsign");
+  }
   for (std::size_t i = 0; i < std::size(kNoticeBody); ++i) {
     if (lines[at + 1 + i] != kNoticeBody[i]) return false;
   }
@@ -251,12 +283,17 @@ bool failedTheLastClose(FakePlatform& fake, const Scenario& s) {
 }
 
 void check(FakePlatform& fake, const Scenario& s, int status) {
-  if (status != 0 && status != 1) violation("an exit status other than 0 and 1");
+  if (status != 0 && status != 1 && status != 2) violation("an exit status other than 0, 1 and 2");
   if (fake.memory.openHandles() != 0) violation("a file is left open");
 
   // One line on standard error for a failed run, naming its code.
   const std::string& err = fake.console.err;
   if (status == 0 && !err.empty()) violation("a run that answered wrote on standard error", err);
+  if (status == 2 &&
+      (!err.starts_with("zarpel: unknown option: -") || !err.ends_with("\nTry 'zarpel --help'.\n") ||
+       std::count(err.begin(), err.end(), '\n') != 2 || !fake.console.out.empty() || fake.files.calls() != 0)) {
+    violation("an unknown option did not say so in two lines, or touched a file", err);
+  }
   if (status == 1 && (err.empty() || err.find('\n') != err.size() - 1 || !isCodeLine(err.substr(0, err.size() - 1)))) {
     violation("a failed run does not say why in one line", err);
   }
@@ -294,7 +331,8 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   if (notices > 1 || (notices == 1 && parsed.messages.size() != 1)) violation("a notice beside other messages");
 
   const std::string& out = fake.console.out;
-  const bool banner = out == zarpel::banner() || out == zarpel::usage() || out == zarpel::versionLine();
+  const bool banner =
+      out == zarpel::banner() || out == kFakeTexts.usage || out == zarpel::versionLine(kFakeTexts.lineEnd);
   if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
   if ((status == 0) != (answered || banner) && !(status == 1 && answered && failedTheLastClose(fake, s))) {
     violation("the exit status does not tell whether the run answered");

@@ -108,7 +108,10 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
   return words;
 }
 
-bool isAddressMark(std::string_view word) { return word == "@" || word == "<" || word.front() == '$'; }
+// '@', '<' and '$' stand alone before their word or are written onto it.
+bool isAddressMark(std::string_view word) { return word.front() == '@' || word.front() == '<' || word.front() == '$'; }
+
+constexpr std::size_t kLongestBbs = 31;
 
 std::string quoted(std::string_view text, std::size_t most = 30) {
   if (text.size() <= most) return "'" + std::string(text) + "'";
@@ -116,13 +119,38 @@ std::string quoted(std::string_view text, std::size_t most = 30) {
 }
 
 void addReason(std::string& reasons, const std::string& reason) {
+  if (reason.empty()) return;
   if (!reasons.empty()) reasons += "; ";
   reasons += reason;
 }
 
+// Why the BBS refuses `bbs` after '@', or the empty text.
+std::string bbsProblem(std::string_view bbs) {
+  const std::string shown = "the address '" + std::string(bbs) + "'";
+  for (const char c : bbs) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) return shown + " holds a byte that is not a graphic character";
+  }
+  if (bbs.size() > kLongestBbs) {
+    return shown + " has " + std::to_string(bbs.size()) + " characters, more than " + std::to_string(kLongestBbs);
+  }
+  if (bbs.find('@') != std::string_view::npos) return shown + " holds an '@'";
+  if (bbs.back() == '.') return shown + " ends in '.'";
+  for (std::size_t from = 0; from <= bbs.size();) {
+    const std::size_t point = std::min(bbs.size(), bbs.find('.', from));
+    if (point - from > kLongestCall) {
+      return shown + " has the part '" + std::string(bbs.substr(from, point - from)) + "', longer than " +
+             std::to_string(kLongestCall) + " characters";
+    }
+    from = point + 1;
+  }
+  return {};
+}
+
 // Fills in the address of `message` from `text`; returns why the BBS would
-// refuse the line, or the empty text.
-std::string readAddress(std::string_view text, CheckedMessage& message) {
+// refuse the line, or the empty text. What it would take otherwise than a
+// server means goes to `otherwise`.
+std::string readAddress(std::string_view text, CheckedMessage& message, std::string& otherwise) {
   const std::vector<std::string_view> words = wordsOf(text);
   if (words.empty() || words[0].size() != 2 || upper(words[0][0]) != 'S' ||
       std::string_view("PBT").find(upper(words[0][1])) == std::string_view::npos) {
@@ -138,18 +166,35 @@ std::string readAddress(std::string_view text, CheckedMessage& message) {
   } else if (message.to.size() > kLongestCall) {
     addReason(problems, "the addressee '" + message.to + "' has " + std::to_string(message.to.size()) +
                             " characters, more than " + std::to_string(kLongestCall));
+  } else if (message.to.find('.') != std::string::npos) {
+    addReason(problems, "the addressee '" + message.to + "' holds a '.', which no callsign does");
   }
   for (; next < words.size(); ++next) {
     const std::string_view word = words[next];
-    if (word == "@" || word == "<") {
-      if (next + 1 == words.size()) {
-        addReason(problems, "'" + std::string(word) + "' with nothing after it on the address line");
-        break;
-      }
-      (word == "@" ? message.atBbs : message.from) = words[++next];
-    } else if (word.front() != '$') {
+    if (!isAddressMark(word)) {
       addReason(problems,
                 "the address line holds '" + std::string(word) + "' where only '@ BBS', '< FROM' or '$BID' may stand");
+      continue;
+    }
+    const char mark = word.front();
+    std::string_view value = word.substr(1);
+    if (value.empty()) {
+      if (next + 1 == words.size()) {
+        addReason(problems, "'" + std::string(1, mark) + "' with nothing after it on the address line");
+        break;
+      }
+      value = words[++next];
+    }
+    if (mark == '@') {
+      message.atBbs = value;
+      addReason(problems, bbsProblem(value));
+    } else if (mark == '<') {
+      message.from = value;
+      addReason(otherwise, "the BBS takes '" + message.from + "' after '<' for the sender of the message");
+    } else {
+      message.bid = value;
+      addReason(otherwise, "the BBS takes '" + message.bid +
+                               "' after '$' for the bulletin id (and drops the message if it holds that id already)");
     }
   }
   return problems;
@@ -174,21 +219,21 @@ struct Ending {
 // Reads the message whose address line is pieces[start] as far as its end.
 Ending readMessage(const std::vector<Piece>& pieces, std::size_t start, CheckedMessage& message) {
   message.firstLine = pieces[start].line;
-  addReason(message.discardReason, readAddress(pieces[start].text, message));
+  addReason(message.discardReason, readAddress(pieces[start].text, message, message.otherwiseReason));
   noteCtrlZ(pieces[start], message);
 
   std::size_t at = start + 1;
   if (at < pieces.size()) {
     const Piece& title = pieces[at];
     if (!pieces[start].endsFileLine) {
-      message.notes.push_back("the address line does not end within " + std::to_string(kImportPieceBytes) +
-                              " bytes (CRs counted): the BBS takes what follows, " + quoted(title.text) +
-                              ", as the title");
+      addReason(message.otherwiseReason, "the address line does not end within " + std::to_string(kImportPieceBytes) +
+                                             " bytes (CRs counted): the BBS takes what follows, " + quoted(title.text) +
+                                             ", as the title");
     }
     if (!title.endsFileLine) {
-      message.notes.push_back("the title does not end within " + std::to_string(kImportPieceBytes) +
-                              " bytes (CRs counted): the BBS takes the rest of line " + std::to_string(title.line) +
-                              " as the first line of the text");
+      addReason(message.otherwiseReason, "the title does not end within " + std::to_string(kImportPieceBytes) +
+                                             " bytes (CRs counted): the BBS takes the rest of line " +
+                                             std::to_string(title.line) + " as the first line of the text");
     }
     noteCtrlZ(title, message);
     message.title = trimmedRight(title.text);
@@ -223,7 +268,8 @@ Ending readMessage(const std::vector<Piece>& pieces, std::size_t start, CheckedM
     noteCtrlZ(piece, message);
     if (piece.offset == 0 && !lineOpen) {
       CheckedMessage other;
-      if (looksLikeAddress(piece) && readAddress(piece.text, other).empty()) {
+      std::string ignored;
+      if (looksLikeAddress(piece) && readAddress(piece.text, other, ignored).empty()) {
         message.notes.push_back("line " + std::to_string(piece.line) +
                                 " looks like an address line, but the BBS takes it as text of this message");
       }
@@ -277,7 +323,7 @@ void judge(CheckedMessage& message, const Ending& ending, std::size_t firstText,
   const std::size_t endLine = message.lastLine;
   message.storedThrough = message.endByte > 0 ? endLine : endLine - 1;
   if (ending.whole && lastText == 0) {
-    message.verdict = Verdict::StoredWhole;
+    message.verdict = message.otherwiseReason.empty() ? Verdict::StoredWhole : Verdict::StoredOtherwise;
     return;
   }
   message.verdict = Verdict::CutEarly;

@@ -12,6 +12,13 @@
 // - the address line and the title are one piece each, so a longer one spills
 //   into the next line; a text line is its pieces joined up to the LF.
 // - between messages, every piece that does not begin with 'S' is passed over.
+// - the address line is read as words: the type, the addressee (a callsign:
+//   at most 6 bytes, no '.'), then '@ BBS', '< FROM' and '$BID' in any
+//   order; the word after '<' becomes the sender, the one after '$' the
+//   bulletin id (an id the BBS holds drops the message). BBS is at most 31
+//   graphic bytes, no '@', no final '.', each '.'-separated part at most 6
+//   bytes. Any other word, or a BBS that breaks these, drops the message
+//   without a word.
 
 #include <cstddef>
 #include <string>
@@ -26,9 +33,10 @@ inline constexpr std::size_t kTitleKept = 60;
 inline constexpr std::size_t kLongestCall = 6;
 
 enum class Verdict {
-  StoredWhole,  // ended by a line reading just '/EX', nothing but empty lines after it
-  CutEarly,     // stored, but something the writer meant for it is lost
-  Discarded,    // not stored at all
+  StoredWhole,      // ended by a line reading just '/EX', nothing but empty lines after it
+  StoredOtherwise,  // stored whole, but its address line or title reads otherwise than written
+  CutEarly,         // stored, but something the writer meant for it is lost
+  Discarded,        // not stored at all
 };
 
 struct CheckedMessage {
@@ -41,6 +49,10 @@ struct CheckedMessage {
   Verdict verdict = Verdict::Discarded;
   std::string discardReason;  // Discarded: why (several reasons joined by "; ")
   std::string cutReason;      // CutEarly: what ended it early
+  // What the BBS reads otherwise than written: a sender or bulletin id taken
+  // from the address line, an address line or title that spills into the
+  // next line (StoredOtherwise, or beside a cut).
+  std::string otherwiseReason;
 
   // StoredWhole and CutEarly: the last line of the file of which the BBS
   // stores something (the title line or the address line when the text is
@@ -61,7 +73,8 @@ struct CheckedMessage {
   char type = 0;  // 'P', 'B' or 'T'
   std::string to;
   std::string atBbs;
-  std::string from;
+  std::string from;  // the sender the address line names, if any
+  std::string bid;   // the bulletin id it names, if any
   std::string title;
   // The lines after the title as the BBS stores them (CRs and Ctrl-Z cuts
   // applied, pieces joined), up to the end of the message.

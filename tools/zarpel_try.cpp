@@ -40,22 +40,26 @@ struct Options {
 
 void usage(std::ostream& out) {
   out << "usage: zarpel-try [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
+         "       zarpel-try -h | --help\n"
          "\n"
          "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
          "scratch directory, writes there a request from CALL with the subject TEXT the\n"
          "way the BBS writes one, runs the server on it as the BBS does, and shows each\n"
-         "message appended to mail.in with what the BBS would do with it: store it whole,\n"
-         "cut it short, or discard it.\n"
+         "message appended to mail.in with what the BBS would do with it: store it whole;\n"
+         "store it otherwise than written (a sender or bulletin id taken from its\n"
+         "address line, a title that runs into the text); cut it short; or discard it\n"
+         "(a word, a callsign or an address its address line may not hold, no /EX).\n"
          "\n"
          "  --dir DIR       the server directory to copy (default: the bundled example)\n"
          "  --call CALL     the user's callsign (default QQ4ABC)\n"
          "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
          "  --server PATH   the server to run (default: the zarpel beside this program)\n"
          "  --keep          keep the scratch directory and say where it is\n"
+         "  -h, --help      print this text\n"
          "\n"
          "Exit status: 0 when the server ended with status 0 and the BBS would store\n"
-         "every message whole; 1 otherwise (a message cut short or discarded, no\n"
-         "mail.in); 2 for a wrong use.\n";
+         "every message whole, as written; 1 otherwise (a message stored otherwise\n"
+         "than written, cut short or discarded, no mail.in); 2 for a wrong use.\n";
 }
 
 [[noreturn]] void fail(const std::string& text) {
@@ -288,6 +292,8 @@ std::string describe(const zarpel::CheckedMessage& message) {
   std::string upperTo;
   for (char c : message.to) upperTo += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   if (upperTo == "SYSOP") text += " (handed to the sysops)";
+  if (!message.from.empty()) text += ", sent by " + message.from;
+  if (!message.bid.empty()) text += ", bulletin id " + message.bid;
   return text + ", title '" + shown(message.title) + "'";
 }
 
@@ -333,6 +339,7 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
 
   std::vector<bool> shownSkipped(reading.skipped.size(), false);
   std::size_t whole = 0;
+  std::size_t otherwise = 0;
   std::size_t cut = 0;
   for (std::size_t k = 0; k < reading.messages.size(); ++k) {
     const zarpel::CheckedMessage& message = reading.messages[k];
@@ -343,11 +350,17 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
         ++whole;
         std::cout << "  => the BBS would store it whole: " << describe(message) << "\n";
         break;
+      case zarpel::Verdict::StoredOtherwise:
+        ++otherwise;
+        std::cout << "  => the BBS would store it, but NOT AS WRITTEN: " << describe(message) << "\n"
+                  << "     why: " << message.otherwiseReason << "\n";
+        break;
       case zarpel::Verdict::CutEarly: {
         ++cut;
         std::cout << "  => the BBS would CUT IT SHORT " << cutText(message) << "\n"
                   << "     why: " << message.cutReason << "\n"
                   << "     what it stores: " << describe(message) << "\n";
+        if (!message.otherwiseReason.empty()) std::cout << "     and: " << message.otherwiseReason << "\n";
         bool headed = false;
         for (std::size_t i = 0; i < reading.skipped.size(); ++i) {
           const auto& [line, text] = reading.skipped[i];
@@ -377,8 +390,9 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
   const std::size_t total = reading.messages.size();
   std::cout << "\nthe BBS would store " << whole << " of " << total << (total == 1 ? " message" : " messages")
             << " whole";
+  if (otherwise > 0) std::cout << ", store " << otherwise << " otherwise than written";
   if (cut > 0) std::cout << ", cut " << cut << " short";
-  if (total - whole - cut > 0) std::cout << ", discard " << total - whole - cut;
+  if (total - whole - otherwise - cut > 0) std::cout << ", discard " << total - whole - otherwise - cut;
   std::cout << ".\n";
   return total > 0 && whole == total;
 }

@@ -13,3 +13,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
   set(CPACK_STRIP_FILES ON)
 endif()
+# dpkg-shlibdeps finds a cross-built program's libraries in the multiarch
+# directories of the architecture it is told.
+if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+endif()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace zarpel {
 
 // One reading of the local date and time.
@@ -16,7 +18,9 @@ struct ClockReading {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual ClockReading now() = 0;
+  // Nothing when the host cannot read its clock (a device failure to the
+  // caller): no date is made up.
+  virtual std::optional<ClockReading> now() = 0;
 };
 
 }  // namespace zarpel

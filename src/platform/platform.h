@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/break_watch.h"
 #include "platform/clock.h"
@@ -9,6 +10,14 @@
 #include "platform/processor.h"
 
 namespace zarpel {
+
+// How the server speaks of itself on its host: what '--help' prints, which
+// tells how that host's BBS runs it, in the host's text lines, and the end
+// of such a line.
+struct HostTexts {
+  std::string_view usage;
+  std::string_view lineEnd;
+};
 
 // Everything a run takes from its host. Each component is handed only the
 // services it needs.
@@ -19,6 +28,7 @@ struct Platform {
   BreakWatch& breakWatch;
   // The command text: the arguments joined with one blank between them.
   std::string commandText;
+  HostTexts texts;
   ProcessorFeatures processor;
 };
 

@@ -1,6 +1,11 @@
 #include "reply/reply_writer.h"
 
+#include <optional>
+
+#include "failure/run_error.h"
 #include "reply/date_line.h"
+#include "request/bbs_address.h"
+#include "textfile/int16.h"
 
 namespace zarpel {
 
@@ -9,6 +14,9 @@ namespace {
 constexpr int kImportFile = 2;
 constexpr int kNoticeFile = 1;
 constexpr std::string_view kImportName = "mail.in";
+// The BBS reads the title in one piece of 79 bytes, its CR LF counted; the
+// end of a longer one would become the first line of the text.
+constexpr std::size_t kLongestTitle = 77;
 
 }  // namespace
 
@@ -26,17 +34,27 @@ void ReplyWriter::writePart(const RouteRequest& request, const ServerConfig& con
                             std::span<const Text> matches, bool finalPart) {
   writer_.openAppend(kImportName, kImportFile);
   auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kImportFile, items); };
-  line({"SP ", request.sender.view(), " @ ", request.replyBbs.view()});
-  writer_.writeText(kImportFile, "ZarPel ruteo: ");
-  writer_.writeText(kImportFile, request.routeKey.view());
-  writer_.writeText(kImportFile, " Parte");
-  writer_.writeInteger(kImportFile, partNumber);
-  writer_.endLine(kImportFile);
+  // Without an address the BBS keeps the message here, as it does one with
+  // no '@'; a '@' with no word after it is no address line it is known to take.
+  if (request.replyBbs.empty()) {
+    line({"SP ", request.sender.view()});
+  } else {
+    line({"SP ", request.sender.view(), " @ ", request.replyBbs.view()});
+  }
+  std::string title = "ZarPel ruteo: ";
+  title += request.routeKey.view();
+  title += " Parte";
+  title += integerItem(partNumber);
+  title.resize(std::min(title.size(), kLongestTitle));
+  line({title});
   line({});
   line({"ZARPEL, Servidor de ruteos."});
   line({});
   // One reading gives both date and time, so they never disagree at midnight.
-  const ClockReading now = roundedToSecond(clock_.now());
+  const std::optional<ClockReading> reading = clock_.now();
+  // A clock the host cannot read is a failed device, with no file to name.
+  if (!reading) raise(Code::DeviceIoError);
+  const ClockReading now = roundedToSecond(*reading);
   line({"Fecha:", dateText(now), "  Hora:", timeText(now)});
   line({"BBS's con ruteo '", request.routeKey.view(), "' conocidos por ", config.bbsCall.view(), " BBS"});
   line({" "});
@@ -80,7 +98,7 @@ void ReplyWriter::writeTrailer(std::int16_t totalMatches) {
 void ReplyWriter::writeNotice(const Text& bbsCall) {
   writer_.openAppend(kImportName, kNoticeFile);
   auto line = [this](std::initializer_list<std::string_view> items) { writeLine(kNoticeFile, items); };
-  line({"sp ", bbsCall.empty() ? std::string_view("SYSOP") : bbsCall.view()});
+  line({"sp ", noticeAddressee(bbsCall.view())});
   line({"Mal configurado ZarPel!"});
   line({});
   line({"Falta el archivo HROUTE.SYS!"});

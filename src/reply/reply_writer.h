@@ -20,15 +20,17 @@ class ReplyWriter {
   ReplyWriter(LineWriter& writer, Clock& clock) : writer_(writer), clock_(clock) {}
 
   // One part listing `matches` (each without its first two bytes, the route's
-  // status letter and blank), or the no-route line when there are none.
+  // status letter and blank), or the no-route line when there are none. Its
+  // title line is cut to 77 bytes, which the BBS reads in one piece. Raises
+  // 57 (device I/O error, no file named) when the clock cannot be read.
   void writePart(const RouteRequest& request, const ServerConfig& config, std::int16_t partNumber,
                  std::span<const Text> matches, bool finalPart);
   // The total, the thanks and the end of the last message.
   void writeTrailer(std::int16_t totalMatches);
 
   // The notice to the sysop that an input file is missing, addressed to
-  // `bbsCall`, or to SYSOP when there is none: the BBS drops a message
-  // addressed to nobody.
+  // `bbsCall` up to its first '.', or to SYSOP when that is no callsign the
+  // BBS takes: it drops a message addressed to nobody, or to an address.
   void writeNotice(const Text& bbsCall);
 
  private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "failure/one_line.h"
+
 namespace zarpel {
 
 std::string requestSpellingOf(std::string_view commandText) {
@@ -21,42 +23,32 @@ std::string_view banner() {
          "\r\n";
 }
 
-std::string_view usage() {
-  return "usage: zarpel REQUEST-FILE\n"
-         "       zarpel --help | --version\n"
-         "\n"
-         "Answers one route request of a user of the FBB BBS. The BBS runs it in its\n"
-         "server directory with the absolute path of the request file it wrote:\n"
-         "  cd SERVERDIR ; ./zarpel /path/of/l_servNN.in\n"
-         "\n"
-         "It reads ZARPel.cfg in the current directory (the BBS's callsign, the\n"
-         "directory of hroute.sys, the routes per reply part), looks the key of the\n"
-         "request's subject up in hroute.sys, and appends the answer to mail.in in\n"
-         "the current directory, whole messages only, for the BBS to import.\n"
-         "\n"
-         "Exit status: 0 when the request was answered (or for the banner, --help\n"
-         "and --version), 1 otherwise, with one line on standard error saying why.\n"
-         "\n"
-         "See man zarpel.\n";
+std::string versionLine(std::string_view lineEnd) {
+  std::string line = "zarpel " ZARPEL_VERSION;
+  line += lineEnd;
+  return line;
 }
 
-std::string_view versionLine() { return "zarpel " ZARPEL_VERSION "\n"; }
-
-std::optional<std::string> checkInvocation(std::string_view commandText, Console& console) {
+Invocation checkInvocation(std::string_view commandText, Console& console, const HostTexts& texts) {
   // As the path, less the blanks in front: a host that hands over the raw
   // command line puts one between the program's name and the option.
   std::string path = requestSpellingOf(commandText);
-  if (path == "--help") {
-    console.write(usage());
-    return std::nullopt;
+  if (path.empty()) {
+    console.write(banner());
+    return {};
   }
-  if (path == "--version") {
-    console.write(versionLine());
-    return std::nullopt;
+  if (path.front() != '-') return Invocation{std::move(path), 0};
+  if (path == "-h" || path == "--help") {
+    console.write(texts.usage);
+    return {};
   }
-  if (!path.empty()) return path;
-  console.write(banner());
-  return std::nullopt;
+  if (path == "-V" || path == "--version") {
+    console.write(versionLine(texts.lineEnd));
+    return {};
+  }
+  console.writeError("zarpel: unknown option: " + oneLine(path));
+  console.writeError("Try 'zarpel --help'.");
+  return Invocation{std::nullopt, kWrongUseStatus};
 }
 
 }  // namespace zarpel

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace zarpel {
 
@@ -17,16 +18,25 @@ std::string requestSpellingOf(std::string_view commandText);
 // The banner printed when the server is started by hand.
 std::string_view banner();
 
-// What '--help' prints: how the BBS runs the server, its files and statuses.
-std::string_view usage();
-// What '--version' prints.
-std::string_view versionLine();
+// What '--version' prints, ended as the host ends a text line.
+std::string versionLine(std::string_view lineEnd);
 
-// The request path as written; or nothing after printing the banner (an
-// empty command text), the usage ('--help') or the version ('--version',
-// each with nothing but blanks before it), and the run then ends there,
-// without touching any file. The BBS always hands over an absolute path, so
-// no request can look like either option.
-std::optional<std::string> checkInvocation(std::string_view commandText, Console& console);
+// The status of a run that the command text ends as a wrong use.
+inline constexpr int kWrongUseStatus = 2;
+
+// What the command text asks for: a request, or an end before any file is
+// looked at.
+struct Invocation {
+  std::optional<std::string> requestPath;  // as written; nothing: the run ends here
+  int status = 0;                          // the exit status of a run that ends here
+};
+
+// The request path, or an end of the run that touches no file: the banner
+// (an empty command text), or an option, which is any command text whose
+// first byte after its leading blanks is '-': the BBS always hands over an
+// absolute path, or a name in its working directory. '-h' and '--help'
+// print the host's usage, '-V' and '--version' the version line, status 0;
+// any other option gets two lines on standard error and status 2.
+Invocation checkInvocation(std::string_view commandText, Console& console, const HostTexts& texts);
 
 }  // namespace zarpel

@@ -1,6 +1,7 @@
 #include "request/route_request.h"
 
 #include "failure/run_error.h"
+#include "request/bbs_address.h"
 #include "textfile/int16.h"
 
 namespace zarpel {
@@ -46,7 +47,7 @@ RouteRequest parseRequest(TextStore& store, const Text& field1, const Text& fiel
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
   if (!rest.empty() && rest.front() == '@') rest.remove_prefix(1);
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
-  request.replyBbs = rest.empty() ? bbsCall : Text(store, rest);
+  request.replyBbs = Text(store, replyAddressOf(rest, bbsCall.view()));
   return request;
 }
 

@@ -3,35 +3,22 @@
 #include <new>
 #include <string>
 
+#include "failure/one_line.h"
+
 namespace zarpel {
 
 namespace {
 
 constexpr char kBell = 0x07;
-
-// A name as it was given may hold any byte: a line end in it would split the
-// one line the BBS logs, so control bytes are shown as \xHH.
-std::string shown(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-      continue;
-    }
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
-  }
-  return out;
-}
+// A run that did not answer.
+constexpr int kFailed = 1;
 
 }  // namespace
 
-int ErrorTrap::run(const std::function<void()>& sequence, const Text& bbsCall) {
+int ErrorTrap::run(const std::function<int()>& sequence, const Text& bbsCall) {
+  int status = 0;
   try {
-    sequence();
+    status = sequence();
   } catch (const RunError& error) {
     return trap(error, bbsCall);
   } catch (const BreakNoted&) {
@@ -40,7 +27,7 @@ int ErrorTrap::run(const std::function<void()>& sequence, const Text& bbsCall) {
     // The host refused memory: the run ends as one out of room would.
     return trap(RunError(Code::OutOfMemory), bbsCall);
   }
-  return endRun(0);
+  return endRun(status);
 }
 
 int ErrorTrap::trap(const RunError& error, const Text& bbsCall) {
@@ -58,7 +45,7 @@ int ErrorTrap::trap(const RunError& error, const Text& bbsCall) {
   } catch (const std::bad_alloc&) {
     return abortRun(RunError(Code::OutOfMemory));
   }
-  return endRun(1);
+  return endRun(kFailed);
 }
 
 void ErrorTrap::closeEverything() {
@@ -120,12 +107,12 @@ int ErrorTrap::abortRun(std::optional<RunError> error) {
     s_.console.waitForKey();
     s_.console.write("\r\n");
   }
-  return finish(1);
+  return finish(kFailed);
 }
 
 int ErrorTrap::finish(int status) {
   s_.breakWatch.stop();
-  if (status != 0) {
+  if (status == kFailed) {
     std::string line = "zarpel: ";
     if (reason_) {
       line += "error ";
@@ -134,7 +121,7 @@ int ErrorTrap::finish(int status) {
       line += messageOf(reason_->code());
       if (!reason_->file().empty()) {
         line += ": ";
-        line += shown(reason_->file());
+        line += oneLine(reason_->file());
       }
     } else {
       line += "break";

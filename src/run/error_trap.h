@@ -30,17 +30,17 @@ struct TrapServices {
 // end the run through `abortRun`, which reports on the console.
 //
 // Every run ends with its files closed, a message not finished never written
-// and one cut short taken out of "mail.in" again. The exit status is 0 for a
-// run that answered or printed the banner, 1 for every other; such a run
-// says why in one line on standard error, naming the file when the failure
-// was one file's.
+// and one cut short taken out of "mail.in" again. A run that fails ends
+// with status 1 and says why in one line on standard error, naming the file
+// when the failure was one file's.
 class ErrorTrap {
  public:
   explicit ErrorTrap(TrapServices services) : s_(services) {}
 
-  // Runs `sequence` under the trap and ends the run; returns the exit status.
-  // `bbsCall` is read when the notice is written.
-  int run(const std::function<void()>& sequence, const Text& bbsCall);
+  // Runs `sequence` under the trap and ends the run; returns the exit status:
+  // the one `sequence` returns when nothing failed, else 1. `bbsCall` is read
+  // when the notice is written.
+  int run(const std::function<int()>& sequence, const Text& bbsCall);
 
  private:
   int trap(const RunError& error, const Text& bbsCall);

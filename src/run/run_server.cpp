@@ -27,18 +27,21 @@ struct Run {
   ServerConfig config;
 };
 
-void serve(Run& run) {
-  const std::optional<std::string> requestPath = checkInvocation(run.platform.commandText, run.platform.console);
-  if (!requestPath) return;
+// The run's exit status when nothing fails.
+int serve(Run& run) {
+  const Invocation invocation = checkInvocation(run.platform.commandText, run.platform.console, run.platform.texts);
+  if (!invocation.requestPath) return invocation.status;
+  const std::string& requestPath = *invocation.requestPath;
   readConfig(run.files.reader, run.config);
   RouteRequest request;
   {
-    const auto [field1, field2] = readRequest(run.files.reader, *requestPath);
+    const auto [field1, field2] = readRequest(run.files.reader, requestPath);
     request = parseRequest(run.files.store, field1, field2, run.config.bbsCall);
   }
   RouteScanner scanner(run.files.reader, run.replies, run.files.store, run.platform.processor);
   scanner.scan(request, run.config);
   run.replies.writeTrailer(scanner.totalMatches());
+  return 0;
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ void serve(Run& run) {
 int runServer(Platform& platform) {
   Run run(platform);
   platform.breakWatch.start();
-  return run.trap.run([&run] { serve(run); }, run.config.bbsCall);
+  return run.trap.run([&run] { return serve(run); }, run.config.bbsCall);
 }
 
 }  // namespace zarpel

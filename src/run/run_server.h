@@ -7,7 +7,8 @@ namespace zarpel {
 // Serves one request from start to end: the command line, the configuration,
 // the request, the route table scan with its reply parts, the trailer.
 // Returns the process's exit status: 0 when the request was answered or the
-// banner printed, 1 otherwise.
+// banner, the usage or the version printed; 2 for an unknown option; 1
+// otherwise.
 int runServer(Platform& platform);
 
 }  // namespace zarpel

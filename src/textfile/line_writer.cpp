@@ -8,6 +8,7 @@
 #include "failure/run_error.h"
 #include "textfile/dos_name.h"
 #include "textfile/end_mark.h"
+#include "textfile/int16.h"
 
 namespace zarpel {
 
@@ -114,11 +115,7 @@ void LineWriter::writeText(int number, std::string_view text) {
 
 void LineWriter::writeInteger(int number, std::int16_t value) {
   breaks_.poll();
-  OpenFile& file = appendTarget(number);
-  std::string item(1, value < 0 ? '-' : ' ');
-  item += std::to_string(value < 0 ? -static_cast<int>(value) : static_cast<int>(value));
-  item += ' ';
-  put(file, item, Item::Text);
+  put(appendTarget(number), integerItem(value), Item::Text);
 }
 
 void LineWriter::writeCommand(int number, std::string_view text) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/posix/posix_texts.h"
 #include "support/bbs_run.h"
 #include "support/e2e_run.h"
 #include "support/worked_example.h"
@@ -90,9 +94,42 @@ TEST_F(ServerBinary, ReadsALineFeedTableLineByLine) {
   EXPECT_EQ(bbs_.read("mail.in"), kTypicalReply);
 }
 
+// File offsets and time are 64 bits wide on every host, 32-bit ones too: a
+// "mail.in" past 2 and 4 GB (sparse, so that it costs no disk) takes the
+// reply at its end, and a date past 2038 is that date.
+TEST_F(ServerBinary, WorksPastThirtyTwoBitsOfOffsetAndTime) {
+  for (const std::uintmax_t size : {std::uintmax_t{3} << 30, std::uintmax_t{5} << 30}) {
+    SCOPED_TRACE(size);
+    bbs_.write("mail.in", "earlier\r\n");
+    std::filesystem::resize_file(bbs_.path("mail.in"), size);
+    const ProcessResult result = run(kStoppedClock);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::filesystem::file_size(bbs_.path("mail.in")), size + kTypicalReply.size());
+    std::ifstream in(bbs_.path("mail.in"), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size - 1));
+    std::string tail(kTypicalReply.size() + 1, '?');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, std::string(1, '\0') + kTypicalReply);
+  }
+  std::filesystem::remove(bbs_.path("mail.in"));
+
+  const ProcessResult result = run("2040-02-29 13:14:15");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::string reply = kTypicalReply;
+  const std::string stamp = "Fecha:11-28-2024  Hora:21:07:45";
+  reply.replace(reply.find(stamp), stamp.size(), "Fecha:02-29-2040  Hora:13:14:15");
+  EXPECT_EQ(bbs_.read("mail.in"), reply);
+}
+
 // Two parts, each reading the clock for itself: 45.20 stays 45, 45.70
 // carries to 46.
 TEST_F(ServerBinary, WritesTheWorkedExampleByteForByte) {
+  if (kUnderEmulator) {
+    GTEST_SKIP() << "the emulator reads the wall clock a number of times of its own before the server starts, "
+                    "and each reading steps the clock; the in-process tests hold the readings per part";
+  }
   setConfig(bbs_.path("system"), 2);
   bbs_.write("system/hroute.sys",
              "--QQ3XYZ.BA.ARG.SOAM\r\n"
@@ -151,23 +188,45 @@ TEST_F(ServerBinary, ZarpelTryFindsTheRoutesThatWouldEndTheReplyStoredWhole) {
   EXPECT_NE(result.out.find("the BBS would store 3 of 3 messages whole."), std::string::npos) << result.out;
 }
 
-// --help and --version answer on standard output and touch no file, also
-// where a configuration waits to be read.
+// The options answer and touch no file, also where a configuration waits
+// to be read; an unknown one says so on standard error with status 2.
 TEST(ServerBinaryOptions, AnswerAndTouchNothing) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
+  const std::string usage(posixTexts().usage);
+  const std::string version = "zarpel " ZARPEL_VERSION "\n";
+  const std::string tryHelp = "Try 'zarpel --help'.\n";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"-V"}, 0, version, ""},
+      {{" ", "-V"}, 0, version, ""},
+      {{"--bogus"}, 2, "", "zarpel: unknown option: --bogus\n" + tryHelp},
+      {{"--help", "x"}, 2, "", "zarpel: unknown option: --help x\n" + tryHelp},
+      {{"-x"}, 2, "", "zarpel: unknown option: -x\n" + tryHelp},
+      {{"-\x1b]0;x\x07"}, 2, "", "zarpel: unknown option: -\\x1b]0;x\\x07\n" + tryHelp},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.front() + (row.args.size() > 1 ? " " + row.args[1] : ""));
     DiskBbs bbs;
     bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
-    const ProcessResult result = runBinary(ServerRun{{option}, bbs.root(), std::nullopt});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find(std::string(option) == "--help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
-              std::string::npos)
-        << result.out;
+    const ProcessResult result = runBinary(ServerRun{row.args, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bbs.root())) ++entries;
     EXPECT_EQ(entries, 1u) << "only ZARPel.cfg";
   }
+  // The usage is this host's.
+  EXPECT_NE(usage.find("cd SERVERDIR ; ./zarpel"), std::string::npos);
+  EXPECT_NE(usage.find("man zarpel"), std::string::npos);
+  EXPECT_EQ(usage.find('\r'), std::string::npos);
 }
 
 // A run that does not answer ends with status 1 and says why on standard
@@ -215,6 +274,29 @@ TEST(ServerBinaryFailing, EndsWithStatusOne) {
     if (const std::size_t root = err.find("ROOT"); root != std::string::npos) err.replace(root, 4, bbs.root());
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(bbs.read("mail.in"), row.mailAfter);
+  }
+}
+
+// A drive other than C: names no directory of this host: the line shows
+// the name as the rules built it, the drive upper-cased, each component as
+// written; a name refused as it stands is shown as given.
+TEST(ServerBinaryFailing, NamesAFileOnAnotherDriveAsBuilt) {
+  struct Row {
+    const char* dataDir;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"d:\\sys\\..\\Sys", "zarpel: error 53: File not found: D:\\Sys\\hroute.sys\n"},
+      {"d:sys", "zarpel: error 68: Device unavailable: d:sys\\hroute.sys\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dataDir);
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", std::string("QQ2BBS\r\n") + row.dataDir + "\r\n20\r\n");
+    bbs.write("fbb/l_serv01.in", kRequest);
+    const ProcessResult result = runBinary(ServerRun{{bbs.path("fbb/l_serv01.in")}, bbs.root(), std::nullopt});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, row.err);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/windows_texts.h"
 #include "support/example_replies.h"
 #include "support/windows_e2e_run.h"
 
@@ -64,17 +65,34 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
 }
 
 // The options, after the blank that follows the program's name on the raw
-// command line: their texts on standard output, status 0, no file touched.
+// command line: the usage of this host and the version on standard output,
+// status 0; an unknown one on standard error in CR LF lines, status 2; no
+// file touched.
 TEST(WindowsExampleDirectory, AnswersTheOptionsAndTouchesNothing) {
-  for (const char* option : {" --help", " --version"}) {
-    SCOPED_TRACE(option);
+  const std::string usage(windowsTexts().usage);
+  const std::string version = "zarpel " ZARPEL_VERSION "\r\n";
+  struct Row {
+    const char* commandText;
+    unsigned long status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {" --help", 0, usage, ""},
+      {" -h", 0, usage, ""},
+      {"   --version", 0, version, ""},
+      {" -V", 0, version, ""},
+      {" --bogus", 2, "", "zarpel: unknown option: --bogus\r\nTry 'zarpel --help'.\r\n"},
+      {" --help x", 2, "", "zarpel: unknown option: --help x\r\nTry 'zarpel --help'.\r\n"},
+      {" -x", 2, "", "zarpel: unknown option: -x\r\nTry 'zarpel --help'.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.commandText);
     WindowsBbs bbs;
-    const ExeResult result = runExe(option, bbs.root());
-    EXPECT_EQ(result.status, 0u);
-    EXPECT_NE(result.out.find(std::string(option) == " --help" ? "man zarpel" : "zarpel " ZARPEL_VERSION),
-              std::string::npos)
-        << result.out;
-    EXPECT_EQ(result.err, "");
+    const ExeResult result = runExe(row.commandText, bbs.root());
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
     EXPECT_FALSE(bbs.read("mail.in").has_value());
   }
 }

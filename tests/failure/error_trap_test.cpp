@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/bbs_run.h"
 
 namespace zarpel::testing {
@@ -20,7 +23,8 @@ TEST(Notice, HasItsExactBytes) {
 }
 
 // Each missing input file gets the same notice, addressed to the call read
-// so far; SYSOP when the configuration itself is missing.
+// so far; SYSOP when the configuration itself is missing or its call is none
+// the BBS takes.
 TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
   struct Row {
     const char* missing;
@@ -32,6 +36,12 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
       {"configuration", "", notice(""), "C:\\BBS\\ZARPEL.CFG"},
       {"request", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\REQ.IN"},
       {"route table", "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      // The BBS reads the addressee as a callsign: no '.', at most 6 bytes.
+      {"route table", "QQ1BBS.#BA.ARG.SOAM\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("QQ1BBS"),
+       "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", "QQ1BBSX\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", "QQ1 BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
+      {"route table", ".#BA.ARG\r\nC:\\BBS\\SYSTEM\r\n20\r\n", notice("SYSOP"), "C:\\BBS\\SYSTEM\\HROUTE.SYS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.missing);
@@ -135,6 +145,27 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
 
 namespace zarpel::testing {
 namespace {
+
+// A clock the host cannot read ends the run as a failed device with no file
+// named, in the part that read it; no date is made up for it.
+TEST(ErrorTrap, AClockThatCannotBeReadIsADeviceFailure) {
+  for (int failingRead : {1, 2}) {
+    SCOPED_TRACE(failingRead);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.config = "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n1\r\n";
+    setup.mailIn = "earlier\r\n";
+    install(fake, setup);
+    fake.clock.failFrom(failingRead);
+    EXPECT_EQ(runServer(fake), 1);
+    const std::vector<std::string> messages = messagesOf(mailIn(fake).substr(9));
+    EXPECT_EQ(mailIn(fake).substr(0, 9), "earlier\r\n");
+    EXPECT_EQ(messages.size(), static_cast<std::size_t>(failingRead - 1));
+    EXPECT_EQ(fake.console.out, "");
+    EXPECT_EQ(fake.console.err, "zarpel: error 57: Device I/O error\n");
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
+}
 
 // Memory the host refuses ends the run as the text store running out does.
 TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {

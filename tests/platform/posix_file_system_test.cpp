@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -199,6 +202,72 @@ TEST_F(PosixFileSystemTest, CreateSpellsAsWrittenUnlessAnEntryAnswers) {
     }
     EXPECT_EQ(listing(root_ / dir), row.after);
   }
+}
+
+// A listing the host cannot finish is no listing of what is there: the open
+// or create fails with that failure, and "mail.in" is not made beside
+// "MAIL.IN" (seen on armhf, whose 32-bit directory reads fail with EOVERFLOW).
+TEST_F(PosixFileSystemTest, ADirectoryThatCannotBeListedFailsTheLookup) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> entries;
+    bool create;
+    std::string path;
+    std::string spelling;
+    int error;  // of every listing
+    DosFault fault;
+    std::vector<std::string> after;
+  };
+  // One row a line, as a table reads best.
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"open, EOVERFLOW", {"MAIL.IN"}, false, "MAIL.IN", "mail.in", EOVERFLOW, DosFault::AccessDenied, {"MAIL.IN=MAIL.IN"}},
+      {"open, EIO", {"MAIL.IN"}, false, "MAIL.IN", "mail.in", EIO, DosFault::GeneralFailure, {"MAIL.IN=MAIL.IN"}},
+      {"open, EACCES", {"MAIL.IN"}, false, "MAIL.IN", "mail.in", EACCES, DosFault::AccessDenied, {"MAIL.IN=MAIL.IN"}},
+      {"open below a directory", {"Bbs/mail.in"}, false, "BBS\\MAIL.IN", "bbs\\mail.in", EIO, DosFault::GeneralFailure,
+       {"Bbs/", "Bbs/mail.in=Bbs/mail.in"}},
+      {"create, EOVERFLOW", {"MAIL.IN"}, true, "MAIL.IN", "mail.in", EOVERFLOW, DosFault::AccessDenied, {"MAIL.IN=MAIL.IN"}},
+      {"create, EIO", {"MAIL.IN"}, true, "MAIL.IN", "mail.in", EIO, DosFault::GeneralFailure, {"MAIL.IN=MAIL.IN"}},
+      {"create below a directory", {"Bbs/"}, true, "BBS\\MAIL.IN", "bbs\\mail.in", EOVERFLOW, DosFault::AccessDenied,
+       {"Bbs/"}},
+      {"the exact spelling needs no listing", {"mail.in"}, false, "MAIL.IN", "mail.in", EIO, DosFault::None,
+       {"mail.in=mail.in"}},
+  };
+  // clang-format on
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& row = cases[i];
+    SCOPED_TRACE(row.label);
+    const std::string dir = "case" + std::to_string(i);
+    make(root_ / dir, row.entries);
+    PosixFileSystem files(
+        [&row](const std::string&, const std::function<bool(std::string_view)>&) { return row.error; });
+    const FileName name = named(dir, row.path, row.spelling);
+    const OpenResult opened = row.create ? files.create(name) : files.open(name, Access::Read);
+    EXPECT_EQ(opened.fault, row.fault);
+    if (opened.fault == DosFault::None) {
+      EXPECT_EQ(files.close(opened.handle), DosFault::None);
+    } else {
+      EXPECT_EQ(opened.handle, -1);
+    }
+    EXPECT_EQ(listing(root_ / dir), row.after);
+  }
+}
+
+// The host's own listing gives every entry, and errno's failure for a
+// directory it cannot open.
+TEST_F(PosixFileSystemTest, TheHostsListingGivesEveryEntryOrItsFailure) {
+  make(root_ / "dir", {"a", "B", "c/"});
+  std::vector<std::string> names;
+  EXPECT_EQ(listDirectory((root_ / "dir").string(),
+                          [&names](std::string_view name) {
+                            names.emplace_back(name);
+                            return true;
+                          }),
+            0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "B", "a", "c"}));
+  EXPECT_EQ(listDirectory((root_ / "missing").string(), [](std::string_view) { return true; }), ENOENT);
+  EXPECT_EQ(listDirectory((root_ / "dir" / "a").string(), [](std::string_view) { return true; }), ENOTDIR);
 }
 
 TEST_F(PosixFileSystemTest, AHandleRefusesWhatItWasNotOpenedFor) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/posix_texts.h"
+
 namespace zarpel {
 namespace {
 
@@ -39,6 +41,22 @@ TEST(PosixPlatformTest, TheCommandTextJoinsTheArguments) {
   std::vector<char*> argv = argvOf(words);
   PosixHost host(3, argv.data());
   EXPECT_EQ(host.platform().commandText, "req file");
+}
+
+// The usage tells how this host's BBS runs the server, in LF-ended lines.
+TEST(PosixPlatformTest, TheUsageIsThisHosts) {
+  std::vector<std::string> words = {"zarpel"};
+  std::vector<char*> argv = argvOf(words);
+  PosixHost host(1, argv.data());
+  const HostTexts texts = host.platform().texts;
+  EXPECT_EQ(texts.usage, posixTexts().usage);
+  EXPECT_EQ(texts.lineEnd, "\n");
+  const std::string usage(texts.usage);
+  EXPECT_EQ(usage.find('\r'), std::string::npos);
+  for (const char* part : {"-h | --help", "-V | --version", "cd SERVERDIR ; ./zarpel", "l_servNN.in", "mail.in",
+                           "2 for an unknown option", "See man zarpel.\n"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
 }
 
 // The BBS closes the pipe that is the server's standard output; the run must

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 
 namespace zarpel {
@@ -23,8 +24,10 @@ TEST(WindowsClock, ReadsTheLocalTime) {
   SYSTEMTIME before{};
   SYSTEMTIME after{};
   ::GetLocalTime(&before);
-  const ClockReading now = clock.now();
+  const std::optional<ClockReading> read = clock.now();
   ::GetLocalTime(&after);
+  ASSERT_TRUE(read.has_value());
+  const ClockReading& now = *read;
   const auto reading = key(now.year, now.month, now.day, now.hour, now.minute, now.second, now.hundredths);
   EXPECT_LE(key(before), reading);
   EXPECT_LE(reading, key(after));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/windows/windows_text.h"
+#include "platform/windows/windows_texts.h"
 
 namespace zarpel {
 namespace {
@@ -40,6 +41,28 @@ TEST(WindowsCommandText, IsWhatFollowsTheProgramsName) {
 TEST(WindowsCommandText, TheHostReadsItFromItsOwnCommandLine) {
   WindowsHost host;
   EXPECT_EQ(host.platform().commandText, commandTextOf(::GetCommandLineW()));
+}
+
+// The usage tells how the Windows BBS runs the server: no 'cd', the request
+// file's name, MAIL.IN, no manual page; lines end in CR LF.
+TEST(WindowsCommandText, TheUsageIsThisHosts) {
+  WindowsHost host;
+  const HostTexts texts = host.platform().texts;
+  EXPECT_EQ(texts.usage, windowsTexts().usage);
+  EXPECT_EQ(texts.lineEnd, "\r\n");
+  const std::string usage(texts.usage);
+  for (std::size_t lf = usage.find('\n'); lf != std::string::npos; lf = usage.find('\n', lf + 1)) {
+    EXPECT_TRUE(lf > 0 && usage[lf - 1] == '\r') << "a line without its CR, at byte " << lf;
+  }
+  EXPECT_EQ(usage.find("\r\r"), std::string::npos);
+  EXPECT_EQ(usage.back(), '\n');
+  for (const char* part : {"-h | --help", "-V | --version", "  zarpel w_servNN.in\r\n", "MAIL.IN", "README.md",
+                           "2 for an unknown option"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  for (const char* part : {"cd ", "./", "man ", "l_serv", "mail.in"}) {
+    EXPECT_EQ(usage.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(WindowsText, ConvertsThroughTheAnsiCodePage) {

@@ -118,6 +118,7 @@ TEST(ReplyWriter, LaysOutEachPart) {
   }
   const std::string keyLine = "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS";
   const std::string sorry = "Lo siento, no conozco esa ruta.\r\n";
+  const std::string key54(54, 'K');
   // One row a line, as a table reads best.
   // clang-format off
   const std::vector<Case> cases = {
@@ -145,6 +146,16 @@ TEST(ReplyWriter, LaysOutEachPart) {
       {"a route that would end the message", "QQ4ABC", "/EX", "QQ1BBS", "QQ2BBS", 1, {"V /EXQQ7.ARG"}, false,
        "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: /EX Parte 1 ", "BBS's con ruteo '/EX' conocidos por QQ2BBS BBS",
        " /EXQQ7.ARG\r\n 1  Ruta(s)\r\n"},
+      // No address: a local message, with no '@' that the BBS would read as a word.
+      {"no address", "QQ4ABC", "ARG", "", "", 1, {}, false,
+       "SP QQ4ABC", "ZarPel ruteo: ARG Parte 1 ", "BBS's con ruteo 'ARG' conocidos por  BBS", sorry},
+      // The BBS reads the title in one piece of 79 bytes, CR LF counted.
+      {"a title of 77 bytes", "QQ4ABC", key54, "QQ1BBS", "QQ2BBS", 1, {}, false,
+       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + " Parte 1 ", "BBS's con ruteo '" + key54 + "' conocidos por QQ2BBS BBS", sorry},
+      {"a title of 78 bytes cut to 77", "QQ4ABC", key54 + "K", "QQ1BBS", "QQ2BBS", 1, {}, false,
+       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + "K Parte 1", "BBS's con ruteo '" + key54 + "K' conocidos por QQ2BBS BBS", sorry},
+      {"a key of 60 bytes", "QQ4ABC", key54 + "KKKKKK", "QQ1BBS", "QQ2BBS", 12, {}, false,
+       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + "KKKKKK Pa", "BBS's con ruteo '" + key54 + "KKKKKK' conocidos por QQ2BBS BBS", sorry},
       {"CR and LF written as blanks", "QQ4\rABC", "A\r\nB", "QQ1\nBBS", "QQ2\rBBS", 1, {"--X\nY\r"}, false,
        "SP QQ4 ABC @ QQ1 BBS", "ZarPel ruteo: A  B Parte 1 ", "BBS's con ruteo 'A  B' conocidos por QQ2 BBS BBS",
        "X Y \r\n 1  Ruta(s)\r\n"},

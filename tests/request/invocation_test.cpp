@@ -13,6 +13,7 @@ namespace zarpel {
 namespace {
 
 using testing::FakePlatform;
+using testing::kFakeTexts;
 
 TEST(RequestPath, FromTheCommandText) {
   struct Row {
@@ -45,7 +46,9 @@ TEST(RequestPath, FromTheCommandText) {
 
 TEST(Invocation, EmptyCommandPrintsTheBanner) {
   FakePlatform fake;
-  EXPECT_EQ(checkInvocation("  ", fake.console), std::nullopt);
+  const Invocation invocation = checkInvocation("  ", fake.console, kFakeTexts);
+  EXPECT_EQ(invocation.requestPath, std::nullopt);
+  EXPECT_EQ(invocation.status, 0);
   const std::string& out = fake.console.out;
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -66,36 +69,60 @@ TEST(Invocation, EmptyCommandPrintsTheBanner) {
 
 TEST(Invocation, CommandWithAPathPrintsNothing) {
   FakePlatform fake;
-  EXPECT_EQ(checkInvocation(" req.in", fake.console), "req.in");
+  EXPECT_EQ(checkInvocation(" req.in", fake.console, kFakeTexts).requestPath, "req.in");
   EXPECT_EQ(fake.console.out, "");
 }
 
-// The banner, the usage and the version look at no file, not even the
-// configuration, and end with status 0; anything else is a request path.
+// The banner, the usage, the version and an unknown option look at no
+// file, not even the configuration; anything else is a request path.
 TEST(Invocation, WholeRun) {
+  const std::string version = "zarpel " ZARPEL_VERSION "<end>\r\n";
+  const std::string tryHelp = "Try 'zarpel --help'.\n";
   struct Row {
-    const char* command;
-    std::string_view out;
+    std::string command;
+    std::string out;
+    std::string err;
+    int status;
     bool request;  // a path: the bell of the missing file's notice, or nothing
   };
-  for (const Row row : {Row{"", banner(), false}, Row{"   ", banner(), false}, Row{"--help", usage(), false},
-                        Row{"--version", versionLine(), false}, Row{"\t", "", true}, Row{" --help", usage(), false},
-                        Row{"--help x", "\x07", true}}) {
-    SCOPED_TRACE(::testing::Message() << "command '" << row.command << "'");
+  const Row rows[] = {
+      {"", std::string(banner()), "", 0, false},
+      {"   ", std::string(banner()), "", 0, false},
+      {"--help", std::string(kFakeTexts.usage), "", 0, false},
+      {"-h", std::string(kFakeTexts.usage), "", 0, false},
+      {" --help", std::string(kFakeTexts.usage), "", 0, false},
+      {"--help\r", std::string(kFakeTexts.usage), "", 0, false},
+      {"--version", version, "", 0, false},
+      {"-V", version, "", 0, false},
+      {"  -V", version, "", 0, false},
+      {"--help x", "", "zarpel: unknown option: --help x\n" + tryHelp, 2, false},
+      {"--bogus", "", "zarpel: unknown option: --bogus\n" + tryHelp, 2, false},
+      {"-x", "", "zarpel: unknown option: -x\n" + tryHelp, 2, false},
+      {"-", "", "zarpel: unknown option: -\n" + tryHelp, 2, false},
+      {"-v", "", "zarpel: unknown option: -v\n" + tryHelp, 2, false},
+      {"--HELP", "", "zarpel: unknown option: --HELP\n" + tryHelp, 2, false},
+      {"--help ", "", "zarpel: unknown option: --help \n" + tryHelp, 2, false},
+      // Its control bytes cannot split the line the BBS logs.
+      {"-\x1b[2J\x7f\tq\nzarpel: x", "", "zarpel: unknown option: -\\x1b[2J\\x7f\\x09q\\x0azarpel: x\n" + tryHelp, 2,
+       false},
+      {"\t", "", "zarpel: error 64: Bad file name: \\x09\n", 1, true},
+      {"\t--help", "", "zarpel: error 64: Bad file name: \\x09--help\n", 1, true},
+      {"x-help", "\x07", "zarpel: error 53: File not found: C:\\BBS\\X-HELP\n", 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("command '" + row.command + "'");
     FakePlatform fake;
     fake.memory.setCurrentDirectory("\\BBS");
     fake.memory.addFile("C:\\BBS\\ZARPEL.CFG", "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n");
     Platform platform = fake.platform(row.command);
-    const int status = runServer(platform);
+    EXPECT_EQ(runServer(platform), row.status);
     EXPECT_EQ(fake.console.out, row.out);
+    EXPECT_EQ(fake.console.err, row.err);
     EXPECT_EQ(fake.files.calls() == 0, !row.request);
-    EXPECT_EQ(status == 0, !row.request);
     if (!row.request) {
       EXPECT_FALSE(fake.memory.exists("C:\\BBS\\MAIL.IN"));
     }
   }
-  EXPECT_EQ(versionLine(), "zarpel " ZARPEL_VERSION "\n");
-  EXPECT_NE(usage().find("man zarpel"), std::string_view::npos);
 }
 
 }  // namespace

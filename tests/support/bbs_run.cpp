@@ -21,8 +21,8 @@ int runServer(FakePlatform& fake, const std::string& commandText) {
 
 std::string mailIn(FakePlatform& fake) { return fake.memory.contents(kMailIn).value_or("<missing>"); }
 
-std::string notice(const std::string& bbsCall) {
-  return "sp " + (bbsCall.empty() ? std::string("SYSOP") : bbsCall) +
+std::string notice(const std::string& addressee) {
+  return "sp " + (addressee.empty() ? std::string("SYSOP") : addressee) +
          "\r\n"
          "Mal configurado ZarPel!\r\n"
          "\r\n"

@@ -30,8 +30,9 @@ int runServer(FakePlatform& fake, const std::string& commandText = kRequestPath)
 // "mail.in" after the run, or "<missing>".
 std::string mailIn(FakePlatform& fake);
 
-// The misconfiguration notice as it must stand in "mail.in".
-std::string notice(const std::string& bbsCall);
+// The misconfiguration notice to `addressee` (SYSOP when empty) as it must
+// stand in "mail.in".
+std::string notice(const std::string& addressee);
 
 // Splits import-file bytes into messages, each ending in "/EX" CR LF; what
 // follows the last such line comes last, unended.

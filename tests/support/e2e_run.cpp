@@ -1,7 +1,6 @@
 #include "support/e2e_run.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,21 +72,19 @@ std::optional<std::string> DiskBbs::read(std::string_view relative) const {
 }
 
 std::optional<std::string> fakeTimeLibrary() {
-  glob_t found{};
-  std::optional<std::string> library;
-  if (::glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    library = found.gl_pathv[0];
-  } else if (::access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) {
-    library = "/usr/lib/faketime/libfaketime.so.1";
-  }
-  ::globfree(&found);
-  return library;
+  if (::access(ZARPEL_FAKETIME_LIBRARY, R_OK) == 0) return std::string(ZARPEL_FAKETIME_LIBRARY);
+  return std::nullopt;
 }
 
 ProcessResult runBinary(const ServerRun& run) {
   // Everything the child needs is built before the fork: after it, only
   // async-signal-safe calls.
-  std::vector<std::string> argStrings{run.program};
+  std::vector<std::string> argStrings;
+#ifdef ZARPEL_EMULATOR
+  // The library is the emulator's; the guest is not to load it too.
+  if (run.fakeTime) argStrings = {ZARPEL_EMULATOR, "-U", "LD_PRELOAD"};
+#endif
+  argStrings.push_back(run.program);
   argStrings.insert(argStrings.end(), run.args.begin(), run.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
   if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);

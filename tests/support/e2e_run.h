@@ -47,7 +47,16 @@ struct ServerRun {
   std::string program = ZARPEL_BINARY;
 };
 
-// The path of libfaketime on this host, or nothing when it is not installed.
+// Whether the real binary runs under an emulator (qemu-user for a cross
+// build), which reads the host's clock itself before the binary starts.
+#ifdef ZARPEL_EMULATOR
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
+// The path of the libfaketime that fakes the clock of a run of the real binary
+// (under an emulator, the emulator's), or nothing when it is not installed.
 std::optional<std::string> fakeTimeLibrary();
 
 // Runs the built server binary and waits for it; standard input is

@@ -35,8 +35,11 @@ void FakeClock::queue(std::vector<ClockReading> readings) {
 
 int FakeClock::reads() const { return reads_; }
 
-ClockReading FakeClock::now() {
+void FakeClock::failFrom(int nthRead) { failFrom_ = nthRead; }
+
+std::optional<ClockReading> FakeClock::now() {
   ++reads_;
+  if (failFrom_ > 0 && reads_ >= failFrom_) return std::nullopt;
   const ClockReading reading = readings_[next_];
   next_ = std::min(next_ + 1, readings_.size() - 1);
   return reading;
@@ -67,7 +70,7 @@ bool FakeBreakWatch::takeNote() {
 void FakeBreakWatch::stop() { stopped_ = true; }
 
 Platform FakePlatform::platform(std::string commandText) {
-  return Platform{files, console, clock, breaks, std::move(commandText), {}};
+  return Platform{files, console, clock, breaks, std::move(commandText), kFakeTexts, {}};
 }
 
 }  // namespace zarpel::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,16 @@ class FakeClock : public Clock {
   // Successive now() calls take these in order; the last one repeats.
   void queue(std::vector<ClockReading> readings);
   int reads() const;  // now() calls so far
+  // The nth now() call (from 1) and every later one find no clock.
+  void failFrom(int nthRead);
 
-  ClockReading now() override;
+  std::optional<ClockReading> now() override;
 
  private:
   std::vector<ClockReading> readings_ = std::vector<ClockReading>(1);
   std::size_t next_ = 0;
   int reads_ = 0;
+  int failFrom_ = 0;
 };
 
 // A break key pressed by the test.
@@ -78,6 +82,9 @@ class FakeBreakWatch : public BreakWatch {
   int polls_ = 0;
   int pressAt_ = 0;
 };
+
+// A host's texts, with lines that show whose they are.
+inline constexpr HostTexts kFakeTexts{"usage of the fake host\r\n", "<end>\r\n"};
 
 // The whole platform of a run, in memory; `files` puts the fault layer over
 // `memory`, so a test sets up through `memory` and scripts faults on `files`.

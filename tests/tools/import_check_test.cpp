@@ -23,6 +23,7 @@ std::string replyPart(const std::string& address, const std::string& title) {
 const char* verdictName(Verdict verdict) {
   switch (verdict) {
     case Verdict::StoredWhole: return "StoredWhole";
+    case Verdict::StoredOtherwise: return "StoredOtherwise";
     case Verdict::CutEarly: return "CutEarly";
     case Verdict::Discarded: return "Discarded";
   }
@@ -87,8 +88,9 @@ TEST(ImportCheck, AddressLinesAndEndsAsTheBbsJudgesThem) {
       {crlf({"SP QQ4ABC @ QQ1BBS", "t", "text", "/AB"}), Verdict::Discarded, "'/AB'"},
       {crlf({"sp ", "Mal configurado ZarPel!", "", "/EX"}), Verdict::Discarded, "no addressee"},
       {crlf({"sp SYSOP", "Mal configurado ZarPel!", "", "/EX"}), Verdict::StoredWhole, ""},
-      {crlf({"SB ALL @ WW < QQ4ABC $12345_QQ2BBS", "t", "/ex"}), Verdict::StoredWhole, ""},
+      {crlf({"SB ALL @ WW < QQ4ABC $12345_QQ2BBS", "t", "/ex"}), Verdict::StoredOtherwise, ""},
       {replyPart("SP QQ4ABC  @ QQ1BBS.#BA.ARG.SOAM", "t"), Verdict::StoredWhole, ""},
+      {replyPart("SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM.QQ2BBS.EU.X", "t"), Verdict::StoredWhole, ""},
       {"SP QQ4ABC\nt\n/EX", Verdict::StoredWhole, ""},
   };
   // clang-format on
@@ -100,6 +102,57 @@ TEST(ImportCheck, AddressLinesAndEndsAsTheBbsJudgesThem) {
       EXPECT_NE(message.discardReason.find(c.reasonPart), std::string::npos) << message.discardReason;
     }
   }
+}
+
+// The address line as words, as the BBS reads it: what it would take from
+// the line that a server does not mean, and what makes it drop the message.
+TEST(ImportCheck, ReadsTheAddressLineAsTheBbsDoes) {
+  struct Case {
+    std::string address;
+    Verdict verdict;
+    std::string reasonPart;  // in the reason for the verdict
+    std::string atBbs, from, bid;
+  };
+  const std::string title = "ZarPel ruteo: ARG Parte 1 ";
+  // One row a line, as a table reads best.
+  // clang-format off
+  const Case cases[] = {
+      {"SP QQ4ABC @ QQ1BBS", Verdict::StoredWhole, "", "QQ1BBS", "", ""},
+      {"SP QQ4ABC @ QQ1BBS < QQ9SYS", Verdict::StoredOtherwise, "'QQ9SYS' after '<' for the sender", "QQ1BBS", "QQ9SYS", ""},
+      {"SP QQ4ABC @ QQ1BBS <QQ9SYS", Verdict::StoredOtherwise, "for the sender", "QQ1BBS", "QQ9SYS", ""},
+      {"SP QQ4ABC @ QQ1BBS $QQDUP1", Verdict::StoredOtherwise, "'QQDUP1' after '$' for the bulletin id", "QQ1BBS", "", "QQDUP1"},
+      {"SP QQ4ABC @ QQ1BBS $ QQDUP1", Verdict::StoredOtherwise, "for the bulletin id", "QQ1BBS", "", "QQDUP1"},
+      {"SP QQ4ABC < QQ9SYS @ QQ1BBS", Verdict::StoredOtherwise, "for the sender", "QQ1BBS", "QQ9SYS", ""},
+      {"SP QQ4ABC @QQ1BBS", Verdict::StoredWhole, "", "QQ1BBS", "", ""},
+      {"SP QQ4ABC @ QQ1BBS por favor", Verdict::Discarded, "holds 'por' where only", "QQ1BBS", "", ""},
+      {"SP QQ4ABC @ QQ1BBS.#CAPITAL.ARG", Verdict::Discarded, "the part '#CAPITAL', longer than 6", "", "", ""},
+      {"SP QQ4ABC @ QQ1BBS.", Verdict::Discarded, "'QQ1BBS.' ends in '.'", "", "", ""},
+      {"SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM.QQ2BBS.EU.XY", Verdict::Discarded, "32 characters, more than 31", "", "", ""},
+      {"SP QQ4ABC @ QQ1@BBS", Verdict::Discarded, "holds an '@'", "", "", ""},
+      {"SP QQ4ABC @ QQ1\xc9" "BBS", Verdict::Discarded, "not a graphic character", "", "", ""},
+      {"SP QQ4ABC @ QQ1BBS <", Verdict::Discarded, "'<' with nothing after it", "QQ1BBS", "", ""},
+      {"sp QQ2BBS.#BA.ARG.SOAM", Verdict::Discarded, "'QQ2BBS.#BA.ARG.SOAM' has 19 characters", "", "", ""},
+      {"sp QQ.BBS", Verdict::Discarded, "holds a '.'", "", "", ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const CheckedMessage message = checkMessage(replyPart(c.address, title));
+    EXPECT_STREQ(verdictName(message.verdict), verdictName(c.verdict));
+    const std::string& reason = c.verdict == Verdict::Discarded ? message.discardReason : message.otherwiseReason;
+    EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
+    if (c.verdict != Verdict::Discarded || !c.atBbs.empty()) {
+      EXPECT_EQ(message.atBbs, c.atBbs);
+    }
+    EXPECT_EQ(message.from, c.from);
+    EXPECT_EQ(message.bid, c.bid);
+  }
+
+  const std::string spilling = "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte";
+  const CheckedMessage message = checkMessage(crlf({spilling, "ZarPel ruteo", "/EX"}));
+  EXPECT_EQ(message.verdict, Verdict::StoredOtherwise);
+  EXPECT_NE(message.otherwiseReason.find("what follows, 'Parte', as the title"), std::string::npos)
+      << message.otherwiseReason;
 }
 
 TEST(ImportCheck, TheNoticeToSysopIsALocalMessage) {
@@ -161,11 +214,17 @@ TEST(ImportCheck, PiecesAreCleanedBeforeTheyAreTested) {
       {"/AB at byte 79", address + "t\r\n" + x79 + "/AB\r\n/EX\r\n", Verdict::Discarded, "t", {x79}, 0, 79},
       {"a long address line spills into the title",
        "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte 1  \r\nZarPel ruteo\r\n/EX\r\n",
-       Verdict::StoredWhole, "Parte 1", {"ZarPel ruteo"}, 2, 0},
+       Verdict::StoredOtherwise, "Parte 1", {"ZarPel ruteo"}, 2, 0},
       {"78 bytes and CR fill the address line's piece: its LF is the title",
-       "SP QQ4ABC @ " + std::string(66, 'B') + "\r\nt\r\n/EX\r\n", Verdict::StoredWhole, "", {"t"}, 2, 0},
+       "SP QQ4ABC @ " + std::string(6, 'B') + std::string(60, ' ') + "\r\nt\r\n/EX\r\n", Verdict::StoredOtherwise,
+       "", {"t"}, 2, 0},
       {"a long title line spills into the text", address + std::string(79, 't') + "rest\r\n/EX\r\n",
-       Verdict::StoredWhole, std::string(60, 't'), {"rest"}, 2, 0},
+       Verdict::StoredOtherwise, std::string(60, 't'), {"rest"}, 2, 0},
+      // Seen with a key of 55 characters: the LF alone is the text's first line.
+      {"a title of 78 bytes and CR LF leaves an empty line", address + std::string(78, 't') + "\r\nab\r\n/EX\r\n",
+       Verdict::StoredOtherwise, std::string(60, 't'), {"", "ab"}, 3, 0},
+      {"a title of 77 bytes and CR LF is one piece", address + std::string(77, 't') + "\r\nab\r\n/EX\r\n",
+       Verdict::StoredWhole, std::string(60, 't'), {"ab"}, 3, 0},
       {"the title is not tested for /EX", address + "/EX\r\nab\r\n/EX\r\n", Verdict::StoredWhole, "/EX", {"ab"},
        3, 0},
       {"an empty text", address + "t\r\n/EX\r\n", Verdict::StoredWhole, "t", {}, 2, 0},
@@ -253,11 +312,6 @@ TEST(ImportCheck, LongLinesAreNoted) {
   // Text lines of any length are stored whole: nothing to note.
   message = checkMessage(crlf({"SP QQ4ABC @ QQ1BBS", "t", std::string(78, 'b'), std::string(300, 'c'), "/EX"}));
   EXPECT_TRUE(message.notes.empty()) << message.notes[0];
-
-  const std::string address = "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte";
-  message = checkMessage(crlf({address, "ZarPel ruteo", "/EX"}));
-  ASSERT_FALSE(message.notes.empty());
-  EXPECT_NE(message.notes[0].find("what follows, 'Parte', as the title"), std::string::npos) << message.notes[0];
 
   message = checkMessage(crlf({"SP QQ4ABC", "t",
                                "ab\x1a"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,8 +88,10 @@ struct Entry {
   bool directory = false;
 };
 
-// Finds one component in `dir` ("", "/" or a host path ending in '/').
-Entry findEntry(const std::string& dir, const std::string& component, const std::string& spelling) {
+// Finds one component in `dir` ("", "/" or a host path ending in '/'). A
+// directory that cannot be read is no empty one: its failure is the lookup's.
+Entry findEntry(const DirectoryLister& list, const std::string& dir, const std::string& component,
+                const std::string& spelling) {
   const EntryMatch match(component, spelling);
   const std::string spelled = dir + spelling;
   struct stat info {};
@@ -98,26 +101,21 @@ Entry findEntry(const std::string& dir, const std::string& component, const std:
     if (error != ENOENT) return Entry{dosFaultOf(error, HostCall::Open), false, {}, false};
   }
 
-  DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) {
-    const int error = errno;
-    return Entry{dosFaultOf(error, HostCall::Open), false, {}, false};
-  }
   std::string best;
   bool found = false;
-  while (const dirent* item = ::readdir(listing)) {
-    const std::string_view entry = item->d_name;
-    if (entry == "." || entry == ".." || !match.qualifies(entry)) continue;
+  const int error = list(dir.empty() ? "." : dir, [&](std::string_view entry) {
+    if (entry == "." || entry == ".." || !match.qualifies(entry)) return true;
     if (entry == spelling) {
       best = entry;
       found = true;
-      break;
+      return false;
     }
     // string_view compares as unsigned bytes: byte order.
     if (!found || entry < best) best = entry;
     found = true;
-  }
-  ::closedir(listing);
+    return true;
+  });
+  if (error != 0) return Entry{dosFaultOf(error, HostCall::Open), false, {}, false};
   if (!found) return Entry{DosFault::None, false, spelled, false};
 
   // A dangling link is found but is no directory; opening it says the rest.
@@ -127,12 +125,12 @@ Entry findEntry(const std::string& dir, const std::string& component, const std:
 }
 
 // Walks the name entry by entry: the slow way, after the exact spelling failed.
-Entry resolve(const HostName& name) {
+Entry resolve(const DirectoryLister& list, const HostName& name) {
   std::string dir = name.prefix;
   const std::size_t count = name.components.size();
   if (count == 0) return Entry{DosFault::None, true, joined(name.prefix, {}), true};
   for (std::size_t i = 0;; ++i) {
-    Entry entry = findEntry(dir, name.components[i], name.spellings[i]);
+    Entry entry = findEntry(list, dir, name.components[i], name.spellings[i]);
     if (entry.fault != DosFault::None || i + 1 == count) return entry;
     if (!entry.found || !entry.directory) return Entry{DosFault::PathNotFound, false, {}, false};
     dir = entry.path + '/';
@@ -187,7 +185,25 @@ bool isRegularFile(FileHandle handle) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() = default;
+int listDirectory(const std::string& dir, const std::function<bool(std::string_view)>& visit) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    // Only errno tells a failed read from the end of the listing.
+    errno = 0;
+    const dirent* item = ::readdir(listing);
+    if (item == nullptr) {
+      error = errno;
+      break;
+    }
+    if (!visit(item->d_name)) break;
+  }
+  ::closedir(listing);
+  return error;
+}
+
+PosixFileSystem::PosixFileSystem(DirectoryLister lister) : lister_(std::move(lister)) {}
 
 // A terminal left raw would outlive the run; descriptors the process drops itself.
 PosixFileSystem::~PosixFileSystem() {
@@ -220,7 +236,7 @@ OpenResult PosixFileSystem::open(const FileName& name, Access access) {
     if (opened.error != ENOENT && opened.error != ENOTDIR) {
       return OpenResult{dosFaultOf(opened.error, HostCall::Open), -1};
     }
-    const Entry entry = resolve(host);
+    const Entry entry = resolve(lister_, host);
     if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
     if (!entry.found) return OpenResult{DosFault::FileNotFound, -1};
     opened = openWaiting(entry.path, flags);
@@ -253,7 +269,7 @@ OpenResult PosixFileSystem::create(const FileName& name) {
     return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
   }
 
-  const Entry entry = resolve(host);
+  const Entry entry = resolve(lister_, host);
   if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
   opened = openWaiting(entry.path, flags | O_CREAT, 0666);
   if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
@@ -368,7 +384,7 @@ bool PosixFileSystem::isSameFile(FileHandle handle, const FileName& name) {
   if (host.fault != DosFault::None) return false;
   struct stat named {};
   if (::stat(joined(host.prefix, host.spellings).c_str(), &named) != 0) {
-    const Entry entry = resolve(host);
+    const Entry entry = resolve(lister_, host);
     if (!entry.found || ::stat(entry.path.c_str(), &named) != 0) return false;
   }
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
@@ -386,7 +402,7 @@ std::string PosixFileSystem::displayName(const FileName& name) {
   for (std::size_t i = 0; i < host.components.size(); ++i) {
     std::string part = host.spellings[i];
     if (found) {
-      const Entry entry = findEntry(shown, host.components[i], host.spellings[i]);
+      const Entry entry = findEntry(lister_, shown, host.components[i], host.spellings[i]);
       found = entry.fault == DosFault::None && entry.found;
       if (found) part = entry.path.substr(shown.size());
     }

@@ -2,15 +2,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
 namespace zarpel {
+
+// Calls `visit` with the name of each entry of the host directory `dir`, in
+// the host's order, until it returns false. Gives 0, or the errno of the
+// host's failure to open or read the directory.
+using DirectoryLister = std::function<int(const std::string& dir, const std::function<bool(std::string_view)>& visit)>;
+
+// The host's own listing.
+int listDirectory(const std::string& dir, const std::function<bool(std::string_view)>& visit);
 
 // The DOS file services on a POSIX host. Drive C: is the host's root and its
 // current directory the process's working directory; no other drive exists.
@@ -28,9 +38,15 @@ namespace zarpel {
 // host failures as dosFaultOf gives them. Handles are the host's descriptors.
 // An open or read of a FIFO, terminal or device that waits ends with
 // Interrupted when a break is noted (the break watch's signals).
+//
+// A directory that the lookup cannot list (the host fails to open or read
+// it) fails the open or create with that failure, as dosFaultOf gives it: it
+// is never taken for a missing entry, which would create a second "mail.in"
+// beside the one there.
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem();
+  // `lister` lists directories for the lookup; tests give one that fails.
+  explicit PosixFileSystem(DirectoryLister lister = listDirectory);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -59,6 +75,7 @@ class PosixFileSystem : public FileSystem {
 
   std::map<FileHandle, std::unique_ptr<TerminalMode>> rawTerminals_;
   std::set<FileHandle> mayWait_;  // not regular files: a read may wait
+  DirectoryLister lister_;
 };
 
 }  // namespace zarpel

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "platform/posix/posix_processor.h"
+#include "platform/posix/posix_texts.h"
 
 namespace zarpel {
 
@@ -22,7 +23,8 @@ PosixHost::PosixHost(int argc, char** argv)
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
-      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixProcessorFeatures()} {
+      platform_{
+          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {
   // As early as can be: a signal from now on is a break, not the end.
   breakWatch_.start();
 }

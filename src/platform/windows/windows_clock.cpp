@@ -4,7 +4,7 @@
 
 namespace zarpel {
 
-ClockReading WindowsClock::now() {
+std::optional<ClockReading> WindowsClock::now() {
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
   ClockReading reading;

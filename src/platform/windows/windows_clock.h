@@ -7,7 +7,7 @@ namespace zarpel {
 // The host's local time, as its own clock settings give it.
 class WindowsClock : public Clock {
  public:
-  ClockReading now() override;
+  std::optional<ClockReading> now() override;
 };
 
 }  // namespace zarpel
