@@ -43,11 +43,12 @@ inline std::size_t firstHit(const char* data, std::size_t from, std::size_t to, 
 
 using Bytes16 = signed char __attribute__((vector_size(16)));
 
-// Candidates are offsets where the key's first and last bytes stand as in
-// the key, or a byte the skim cannot take. The compiler's vector extension
-// compares a whole Vector at once with the instructions of the caller's
-// target; nothing here passes a vector to a function, so a clone for a wider
-// unit keeps it inside its target.
+// Candidates are offsets where the key's first, middle and last bytes stand
+// as in the key, or a byte the skim cannot take; a block holding one is read
+// again byte by byte. The compiler's vector extension compares a whole
+// Vector at once with the instructions of the caller's target; nothing here
+// passes a vector to a function, so a clone for another unit keeps it inside
+// its target.
 template <typename Vector>
 __attribute__((always_inline)) inline std::size_t scoutVectors(const char* data, std::size_t from, std::size_t end,
                                                                std::string_view key) {
@@ -117,7 +118,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i candidatesAvx2(con
   return _mm256_or_si256(key, _mm256_cmpeq_epi8(here, _mm256_shuffle_epi8(f.table, here)));
 }
 
-// Three loads and seven operations per 32 bytes; the candidates' offsets
+// Three loads and nine operations per 32 bytes; the candidates' offsets
 // are read only where a block of kStride holds one.
 __attribute__((target("avx2"))) std::size_t scoutAvx2(const char* data, std::size_t from, std::size_t end,
                                                       std::string_view key) {
