@@ -21,6 +21,9 @@ struct FileName {
 
 using FileHandle = int;
 
+// ReadWrite is also the access for appending: `append` goes to the end as
+// one write (Windows: through a handle that may only append), while `write`,
+// `changeByte` and `truncate` work at a position.
 enum class Access : std::uint8_t { Read, ReadWrite, Write };
 
 struct OpenResult {
@@ -44,6 +47,12 @@ struct LengthResult {
   std::int64_t length = 0;
 };
 
+struct ChangeResult {
+  DosFault fault = DosFault::None;
+  bool found = false;    // the byte was `from`
+  bool changed = false;  // and is `to` now; found but not changed: the medium took nothing
+};
+
 // The DOS file services the text files need. Reads and writes work at the
 // handle's current position and advance it, as DOS does. No call throws; each
 // reports what went wrong as a DosFault. A call that waits (an open or read of
@@ -61,9 +70,10 @@ class FileSystem {
 
   // Opens an existing file in DOS compatibility mode (no sharing restriction).
   virtual OpenResult open(const FileName& name, Access access) = 0;
-  // Creates a missing file, empty, and opens it. A file that exists by then
-  // (another program made it since the open that missed it) is kept as it is:
-  // emptying it would destroy what that program wrote.
+  // Opens a file for ReadWrite, creating it, empty, when it is missing. A
+  // file that exists by then (another program made it since the open that
+  // missed it) is kept as it is: emptying it would destroy what that program
+  // wrote.
   virtual OpenResult create(const FileName& name) = 0;
 
   // A count below `size` with no fault is the end of the data (reads) or a
@@ -74,6 +84,11 @@ class FileSystem {
   // that nothing another program appended since is overwritten and no two
   // writers' bytes interleave. The handle's position is left behind them.
   virtual AppendResult append(FileHandle handle, const char* data, std::size_t size) = 0;
+  // Changes the one byte at `offset` from `from` into `to` and tells whether
+  // it did; a file that is shorter by then, or holds another byte there, is
+  // left as it is. It never makes the file longer. The position stays.
+  // (`from` for `to` asks only whether the byte is there.)
+  virtual ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) = 0;
   virtual DosFault seek(FileHandle handle, std::int64_t offset) = 0;
   virtual LengthResult length(FileHandle handle) = 0;
   // Cuts the file at the handle's current position (DOS: a write of no bytes).

@@ -16,26 +16,13 @@ namespace {
 
 constexpr std::int64_t kTailScan = 128;
 
-// Frees the room of a failed open and closes what it had opened.
-struct OpenAttempt {
-  OpenFiles& table;
-  FileSystem& files;
-  const FileName& name;
-  std::size_t room;
-  FileHandle handle = -1;
-
-  [[noreturn]] void fail(DosFault fault, FileCall call) {
-    if (handle >= 0) files.close(handle);
-    table.giveRoom(room);
-    raiseFileFault(fault, call, files, name);
-  }
-};
-
 }  // namespace
 
 LineWriter::LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks, MessageJournal& journal)
     : table_(table), files_(files), breaks_(breaks), journal_(journal) {}
 
+// Only the name and the number are taken here: the file is opened when the
+// message goes in, so that it goes to the file that is "mail.in" then.
 void LineWriter::openAppend(std::string_view name, int number) {
   breaks_.poll();
   if (name.empty()) raise(Code::BadFileNameOrNumber);
@@ -45,43 +32,48 @@ void LineWriter::openAppend(std::string_view name, int number) {
   if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
   if (table_.anyOpenWithPath(dos.file.path)) raise(Code::FileAlreadyOpen);
 
-  OpenAttempt attempt{table_, files_, dos.file, table_.takeRoom(dos.file)};
-  auto openWaiting = [&](Access access) { return breaks_.waiting([&] { return files_.open(dos.file, access); }); };
-  OpenResult opened = openWaiting(Access::ReadWrite);
-  if (opened.fault == DosFault::FileNotFound) {
-    const OpenResult created = breaks_.waiting([&] { return files_.create(dos.file); });
-    if (created.fault != DosFault::None) attempt.fail(created.fault, FileCall::Create);
-    attempt.handle = created.handle;
-    const DosFault closed = files_.close(created.handle);
-    attempt.handle = -1;
-    if (closed != DosFault::None) attempt.fail(closed, FileCall::Transfer);
-    opened = openWaiting(Access::ReadWrite);
-  }
-  if (opened.fault != DosFault::None) {
-    if (opened.fault != DosFault::AccessDenied && !isSharingConflict(opened.fault)) {
-      attempt.fail(opened.fault, FileCall::OpenToAppend);
-    }
-    // Appending reads the file's tail, so a file that opens for writing
-    // only is refused all the same.
-    const OpenResult writeOnly = openWaiting(Access::Write);
-    if (writeOnly.fault == DosFault::None) {
-      attempt.handle = writeOnly.handle;
-      attempt.fail(DosFault::AccessDenied, FileCall::OpenWriteOnly);
-    }
-    attempt.fail(writeOnly.fault, FileCall::OpenWriteOnly);
-  }
-
   auto file = std::make_unique<OpenFile>();
   file->mode = OpenFile::Mode::Append;
-  file->handle = opened.handle;
-  file->device = files_.isCharacterDevice(opened.handle);
-  file->storeBytes = attempt.room;
+  file->storeBytes = table_.takeRoom(dos.file);
   if (kept_ && kept_->path == dos.file.path) {
     file->append = std::move(kept_->state);
     kept_.reset();
   }
   file->name = std::move(dos.file);
   table_.enter(number, std::move(file));
+}
+
+FileHandle LineWriter::openTarget(int number, const FileName& name) {
+  FileHandle opened = -1;
+  auto fail = [&](DosFault fault, FileCall call) {
+    if (opened >= 0) files_.close(opened);
+    table_.release(number);
+    raiseFileFault(fault, call, files_, name);
+  };
+  auto openWaiting = [&](Access access) { return breaks_.waiting([&] { return files_.open(name, access); }); };
+  OpenResult result = openWaiting(Access::ReadWrite);
+  if (result.fault == DosFault::FileNotFound) {
+    // A file that went away since the last message is made anew; the
+    // handle of the create is the one written through, so no other program
+    // can take the file away between a create and an open.
+    result = breaks_.waiting([&] { return files_.create(name); });
+    if (result.fault != DosFault::None) fail(result.fault, FileCall::Create);
+    return result.handle;
+  }
+  if (result.fault != DosFault::None) {
+    if (result.fault != DosFault::AccessDenied && !isSharingConflict(result.fault)) {
+      fail(result.fault, FileCall::OpenToAppend);
+    }
+    // Appending reads the file's tail, so a file that opens for writing
+    // only is refused all the same.
+    const OpenResult writeOnly = openWaiting(Access::Write);
+    if (writeOnly.fault == DosFault::None) {
+      opened = writeOnly.handle;
+      fail(DosFault::AccessDenied, FileCall::OpenWriteOnly);
+    }
+    fail(writeOnly.fault, FileCall::OpenWriteOnly);
+  }
+  return result.handle;
 }
 
 OpenFile& LineWriter::appendTarget(int number) {
@@ -130,25 +122,27 @@ void LineWriter::endLine(int number) {
   file.append.column = 0;
 }
 
-// The message goes in with one write: behind the last byte of the file as it
-// is now, or over an end-of-file mark in its last 128 bytes.
+// The message goes in with one write behind the last byte of the file as it
+// is now. An end mark in the last 128 bytes first becomes a line feed, in
+// place: the bytes behind it may be another program's.
 void LineWriter::deliver(int number, OpenFile& file) {
-  const std::string& message = file.append.message;
-  const FileHandle handle = file.handle;
+  const FileName name = file.name;
+  const FileHandle handle = openTarget(number, name);
+  file.handle = handle;
+  file.device = files_.isCharacterDevice(handle);
   const FileCall call = transferOf(file.device);
   auto fail = [&](DosFault fault) {
     files_.close(handle);
-    const FileName name = file.name;
     table_.release(number);
     raiseFileFault(fault, call, files_, name);
   };
 
   const LengthResult size = files_.length(handle);
   if (size.fault != DosFault::None) fail(size.fault);
-  std::int64_t mark = -1;
   std::string tail;
+  std::int64_t from = size.length;
   if (size.length > 0) {
-    const std::int64_t from = std::max<std::int64_t>(size.length - kTailScan, 0);
+    from = std::max<std::int64_t>(size.length - kTailScan, 0);
     if (const DosFault sought = files_.seek(handle, from); sought != DosFault::None) fail(sought);
     tail.resize(static_cast<std::size_t>(size.length - from));
     std::size_t got = 0;
@@ -159,38 +153,53 @@ void LineWriter::deliver(int number, OpenFile& file) {
       got += read.count;
     }
     tail.resize(got);
-    if (const std::size_t at = tail.find(kEndMark); at != std::string::npos) {
-      mark = from + static_cast<std::int64_t>(at);
-      tail.erase(0, at);
+  }
+
+  std::string lineEnd;
+  std::int64_t changedMark = -1;
+  if (const std::size_t at = tail.find(kEndMark); at != std::string::npos) {
+    const std::int64_t mark = from + static_cast<std::int64_t>(at);
+    // Another program may have cut the file since the look: then nothing changes.
+    const ChangeResult changed = files_.changeByte(handle, mark, kEndMark, '\n');
+    if (changed.fault != DosFault::None) fail(changed.fault);
+    // A message behind the mark would lose its first line to the BBS.
+    if (changed.found && !changed.changed) {
+      files_.close(handle);
+      table_.release(number);
+      raise(Code::DiskFull, files_.displayName(name));
+    }
+    if (changed.changed) {
+      changedMark = mark;
+      // Whatever followed the mark gets a line end of its own before the message.
+      if (at + 1 < tail.size() && tail.back() != '\n') lineEnd = "\r\n";
     }
   }
+  const std::string& message = lineEnd.empty() ? file.append.message : lineEnd.append(file.append.message);
 
-  MessageJournal::CutShort where{handle, file.name, size.length, size.length, {}, 0};
-  DosFault fault = DosFault::None;
-  if (mark >= 0) {
-    if (const DosFault sought = files_.seek(handle, mark); sought != DosFault::None) fail(sought);
-    where.position = mark;
-    where.formerTail = std::move(tail);
-    const CountResult wrote = breaks_.waiting([&] { return files_.write(handle, message.data(), message.size()); });
-    fault = wrote.fault;
-    where.written = wrote.count;
-  } else {
-    const AppendResult appended =
-        breaks_.waiting([&] { return files_.append(handle, message.data(), message.size()); });
-    fault = appended.fault;
-    where.written = appended.count;
-    where.formerLength = where.position = appended.offset;
+  auto appendOnce = [&] { return files_.append(handle, message.data(), message.size()); };
+  // Once the mark is a line feed no break may come between it and the
+  // message; a disk file's write waits for nothing anyway.
+  AppendResult appended = changedMark < 0 ? breaks_.waiting(appendOnce) : appendOnce();
+  while (appended.fault == DosFault::Interrupted) appended = appendOnce();
+  if (appended.fault == DosFault::None && appended.count == message.size()) {
+    // Another program appended between the look and the write: an end mark
+    // that ended its last message would now cut this one's first line, so
+    // it becomes a line feed too. The message is in; a refusal here changes
+    // nothing of it and is passed over.
+    if (appended.offset > size.length) files_.changeByte(handle, appended.offset - 1, kEndMark, '\n');
+    return;
   }
-  if (fault == DosFault::None && where.written == message.size()) return;
 
-  if (where.written == 0) {
+  if (appended.count == 0 && changedMark < 0) {
     files_.close(handle);
   } else {
-    journal_.cutShort(std::move(where));  // the journal closes the handle
+    // The journal holds the handle from now on.
+    journal_.cutShort(MessageJournal::CutShort{handle, name, appended.count > 0 ? appended.offset : size.length,
+                                               message.substr(0, appended.count), changedMark});
   }
-  const FileName name = file.name;
+  file.handle = -1;
   table_.release(number);
-  if (fault != DosFault::None) raiseFileFault(fault, call, files_, name);
+  if (appended.fault != DosFault::None) raiseFileFault(appended.fault, call, files_, name);
   raise(Code::DiskFull, files_.displayName(name));
 }
 

@@ -14,9 +14,11 @@ namespace zarpel {
 
 // Appends lines of text and integer items to a file, one message at a time:
 // what is written between an open and its close goes to the file in one
-// piece, at the end of the file as it is at the close, so that other programs
-// appending to it lose nothing and no message is ever half there. A file
-// whose last 128 bytes hold an end-of-file mark is written from the mark on.
+// piece, at the end of the file that has the name at the close, so that other
+// programs appending to it lose nothing and no message is ever half there.
+// An end-of-file mark in the file's last 128 bytes becomes a line feed where
+// it stands (with a CR LF before the message when the file does not then end
+// in a line feed); no other byte of the file is written over.
 //
 // The writer never breaks a line and adds nothing but the blanks around an
 // integer, the line end, and the blanks that keep a line from being taken as
@@ -31,11 +33,11 @@ class LineWriter {
 
   LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks, MessageJournal& journal);
 
-  // Opens `name` for appending under `number`, creating a missing file; a
-  // message kept by closeUnfinished for the same file goes on. Raises 52, 55,
-  // 64 and 68 (name rules, devices), 7 (no room in the text store), and for a
-  // refusal 76, 67, 53, 75 or 70; device failures as they come. No number is
-  // taken and no handle stays open when it fails.
+  // Takes `number` for appending to `name`; the file itself is opened (a
+  // missing one created) by close, when the message goes in. A message kept
+  // by closeUnfinished for the same file goes on. Raises 52, 55, 64 and 68
+  // (name rules, devices) and 7 (no room in the text store); no number is
+  // taken when it fails.
   void openAppend(std::string_view name, int number);
 
   // 52 for a number not open, 54 for one open for reading.
@@ -46,11 +48,12 @@ class LineWriter {
   void writeCommand(int number, std::string_view text);
   void endLine(int number);
 
-  // Writes the message and closes; the number is free afterwards even when
-  // it fails: 61 when the medium takes only part of it (that part is then
-  // taken out again, see MessageJournal), 70 or 75 when the host refuses
-  // (nothing of it stays), device failures as they come. A number not open is
-  // passed over.
+  // Opens the file, writes the message and closes; the number is free
+  // afterwards even when it fails. Raises what the open's refusal means (76,
+  // 67, 75 or 70), 61 when the medium takes only part of the message (that
+  // part is then taken out again, see MessageJournal), 70 or 75 when the
+  // host refuses (nothing of it stays), device failures as they come. A
+  // number not open is passed over.
   void close(int number);
   // Closes without writing: the message goes on at the next openAppend of
   // the same file. Raises what a refused close means.
@@ -64,6 +67,9 @@ class LineWriter {
   };
 
   OpenFile& appendTarget(int number);
+  // Opens the file a message goes to, creating a missing one; on a failure
+  // the number is released.
+  FileHandle openTarget(int number, const FileName& name);
   void put(OpenFile& file, std::string_view bytes, Item item);
   void deliver(int number, OpenFile& file);
 

@@ -176,23 +176,32 @@ TEST(AbortRun, BreakDuringTheScanKeepsTheFinishedPartsOnly) {
   }
 }
 
+// The break polls made before "mail.in" is first opened, when the first
+// message goes in, in a run of `setup` without a break.
+int pollsBeforeTheFirstMessage(const BbsSetup& setup) {
+  FakePlatform fake;
+  install(fake, setup);
+  int polls = 0;
+  fake.files.beforeCall = [&](const CallRecord& call) {
+    if (call.op == FileOp::Open && call.path == kMailIn && polls == 0) polls = fake.breaks.polls();
+  };
+  runServer(fake);
+  EXPECT_GT(polls, 12);
+  return polls;
+}
+
 // A break between two lines of a part: nothing of the part reaches the file.
 TEST(AbortRun, BreakInTheMiddleOfAPartLeavesNoHalfMessage) {
   FakePlatform fake;
-  install(fake, scanSetup(30, 40));
-  int atOpen = 0;
-  fake.files.beforeCall = [&](const CallRecord& call) {
-    if (call.op == FileOp::Open && call.path == kMailIn && atOpen == 0) {
-      atOpen = fake.breaks.polls();
-      fake.breaks.pressAtPoll(atOpen + 12);  // among the routes of the part
-    }
-  };
+  const BbsSetup setup = scanSetup(30, 40);
+  const int atOpen = pollsBeforeTheFirstMessage(setup);
+  install(fake, setup);
+  fake.breaks.pressAtPoll(atOpen - 12);  // among the routes of the part
   ConsoleLog console;
   console.inputConsole = true;
   console.outputConsole = true;
 
   EXPECT_EQ(runWith(fake, console), 1);
-  EXPECT_GT(atOpen, 0);
   EXPECT_EQ(mailIn(fake), kFormer);
   EXPECT_EQ(fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append), 0);
   std::vector<std::string> expected = {"discard", "write *Break*"};
@@ -210,10 +219,9 @@ TEST(AbortRun, BreakWhileTheNoticeIsWrittenLeavesNoHalfNotice) {
   BbsSetup setup;
   setup.table.reset();
   setup.mailIn = kFormer;
+  const int atOpen = pollsBeforeTheFirstMessage(setup);
   install(fake, setup);
-  fake.files.beforeCall = [&](const CallRecord& call) {
-    if (call.op == FileOp::Open && call.path == kMailIn) fake.breaks.press();
-  };
+  fake.breaks.pressAtPoll(atOpen - 3);  // among the notice's last lines
   ConsoleLog console;
   console.inputConsole = true;
   console.outputConsole = true;
@@ -233,23 +241,21 @@ TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
   struct Row {
     const char* what;
     std::vector<std::string> failingCloses;
+    int reports;  // "mail.in" is not open while a part is gathered
   };
   const Row rows[] = {
-      {"the route table", {kTable}},
-      {"the route table and mail.in", {kTable, kMailIn}},
+      {"the route table", {kTable}, 1},
+      {"the route table and mail.in", {kTable, kMailIn}, 1},
   };
+  const int atOpen = pollsBeforeTheFirstMessage(scanSetup(30, 40));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     FakePlatform fake;
     install(fake, scanSetup(30, 40));
-    bool pressed = false;
+    // The break comes before the first part goes in: it is never written.
+    fake.breaks.pressAtPoll(atOpen - 1);
     std::map<std::string, int> closes;
     fake.files.beforeCall = [&](const CallRecord& call) {
-      // The break comes as the part opens "mail.in": the part is never written.
-      if (call.op == FileOp::Open && call.path == kMailIn && !pressed) {
-        pressed = true;
-        fake.breaks.press();
-      }
       if (call.op != FileOp::Close || ++closes[call.path] != 1) return;
       for (const std::string& path : row.failingCloses) {
         if (call.path != path) continue;
@@ -260,7 +266,7 @@ TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
 
     EXPECT_EQ(runWith(fake, console), 1);
     std::string out = "*Break*";
-    for (std::size_t i = 0; i < row.failingCloses.size(); ++i) out += "\r\nDevice I/O error in ZARPEL\r\n";
+    for (int i = 0; i < row.reports; ++i) out += "\r\nDevice I/O error in ZARPEL\r\n";
     EXPECT_EQ(console.out, out);
     EXPECT_EQ(console.err, "zarpel: break\n");
     EXPECT_EQ(mailIn(fake), kFormer);
@@ -278,19 +284,19 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
     std::function<void(FakePlatform&)> faults;
     std::string err;
   };
-  // The first part goes over the end-of-file mark, so with a write at a
-  // position: the 1st Write; the take-out gives the mark back with the 2nd.
+  // The first part makes the end-of-file mark a line feed (the 1st
+  // ChangeByte) and is appended; the take-out gives the mark back with the 2nd.
   const Row rows[] = {
       {"closing the route table after a refused part",
        [](FakePlatform& f) {
-         f.files.failCall(FileOp::Write, 1, DosFault::Refused);
+         f.files.failCall(FileOp::Append, 1, DosFault::Refused);
          f.files.failPath(FileOp::Close, kTable, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\SYSTEM\\HROUTE.SYS\n"},
       {"giving back the end-of-file mark after a full disk",
        [](FakePlatform& f) {
-         f.files.shortWrite(1, 100);
-         f.files.failCall(FileOp::Write, 2, DosFault::GeneralFailure);
+         f.files.shortAppend(1, 100);
+         f.files.failCall(FileOp::ChangeByte, 2, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\MAIL.IN\n"},
   };
@@ -318,14 +324,11 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   struct Row {
     const char* what;
     FileOp op;
-    int nth;  // of `op`: the notice's own length, seeks and write come first
+    int nth;  // of `op`: the notice's own length, seek and mark come first
   };
   const Row rows[] = {
-      {"learning the length", FileOp::Length, 2},
-      {"seeking to the notice", FileOp::Seek, 3},
-      {"giving back the end-of-file mark", FileOp::Write, 2},
-      {"seeking to the former end", FileOp::Seek, 4},
-      {"cutting the file", FileOp::Truncate, 1},
+      {"learning the length", FileOp::Length, 2}, {"seeking to the notice", FileOp::Seek, 2},
+      {"cutting the file", FileOp::Truncate, 1},  {"giving back the end-of-file mark", FileOp::ChangeByte, 2},
       {"closing mail.in", FileOp::Close, 1},
   };
   for (const Row& row : rows) {
@@ -335,7 +338,7 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
     setup.config.reset();
     setup.mailIn = kFormer;
     install(fake, setup);
-    fake.files.shortWrite(1, 40);
+    fake.files.shortAppend(1, 40);
     fake.files.failCall(row.op, row.nth, DosFault::GeneralFailure);
 
     EXPECT_EQ(runServer(fake), 1);
@@ -386,7 +389,9 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
       EXPECT_EQ(fake.console.out, "");
       EXPECT_EQ(fake.console.err, row.err.substr(0, row.err.size() - 1) + ": " + place.path + "\n");
       EXPECT_EQ(fake.console.keyWaits, 0);
-      EXPECT_EQ(mailIn(fake), "earlier\r\n");
+      // A close that fails after the message went in whole leaves it.
+      const bool afterTheMessage = place.op == FileOp::Close && place.path == std::string(kMailIn);
+      EXPECT_EQ(mailIn(fake) == "earlier\r\n", !afterTheMessage) << mailIn(fake);
       EXPECT_EQ(fake.memory.openHandles(), 0);
       EXPECT_EQ(fake.memory.diskResets(), row.fault == DosFault::WriteProtected ? 1 : 0);
     }

@@ -132,9 +132,9 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
   setup.table.reset();
   setup.mailIn = "earlier\r\n\x1a";
   install(fake, setup);
-  fake.files.failCall(FileOp::Write, 1, DosFault::Refused);
+  fake.files.failCall(FileOp::Append, 1, DosFault::Refused);
   EXPECT_EQ(runServer(fake), 1);
-  EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a");
+  EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a") << "the end mark is put back";
   EXPECT_EQ(fake.console.out, "\x07\r\nPath/File access error in ZARPEL\r\n");
   EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error: C:\\BBS\\MAIL.IN\n");
   EXPECT_EQ(fake.memory.openHandles(), 0);

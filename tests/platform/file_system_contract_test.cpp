@@ -291,6 +291,9 @@ TEST_P(FileSystemContractTest, CreateMakesAMissingFileAndKeepsAnExistingOne) {
     const CountResult wrote = files_.write(created.handle, "abc", 3);
     EXPECT_EQ(wrote.fault, DosFault::None);
     EXPECT_EQ(wrote.count, 3u);
+    // Opened for reading too: the writer reads the tail through it.
+    ASSERT_EQ(files_.seek(created.handle, 0), DosFault::None);
+    EXPECT_EQ(readSome(created.handle, 3), "abc");
     EXPECT_EQ(files_.close(created.handle), DosFault::None);
     EXPECT_EQ(env_->fileBytes(at(row.name)), row.after);
   }
@@ -328,6 +331,67 @@ TEST_P(FileSystemContractTest, TruncateCutsAtThePosition) {
   EXPECT_EQ(files_.write(handle, "ab", 2).count, 2u);
   EXPECT_EQ(files_.close(handle), DosFault::None);
   EXPECT_EQ(env_->fileBytes(at("mail.in")), "0123ab");
+}
+
+TEST_P(FileSystemContractTest, ChangeByteChangesOnlyTheByteItFinds) {
+  struct Row {
+    const char* name;
+    std::int64_t offset;
+    char from;
+    char to;
+    bool found;
+    bool changed;
+    const char* after;
+  };
+  const Row rows[] = {
+      {"the mark made a line feed", 3, '\x1a', '\n', true, true, "OLD\n"},
+      {"another byte there", 2, '\x1a', '\n', false, false, "OLD\x1a"},
+      {"past the end: the file stays as long", 4, '\x1a', '\n', false, false, "OLD\x1a"},
+      {"far past the end", 100, '\x1a', '\n', false, false, "OLD\x1a"},
+      {"only asked", 3, '\x1a', '\x1a', true, true, "OLD\x1a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    env_->putFile(at("mail.in"), "OLD\x1a");
+    const FileHandle handle = opened("mail.in", Access::ReadWrite);
+    const ChangeResult result = files_.changeByte(handle, row.offset, row.from, row.to);
+    EXPECT_EQ(result.fault, DosFault::None);
+    EXPECT_EQ(result.found, row.found);
+    EXPECT_EQ(result.changed, row.changed);
+    EXPECT_EQ(files_.length(handle).length, 4);
+    EXPECT_EQ(readSome(handle, 2), "OL") << "the position stays";
+    EXPECT_EQ(files_.close(handle), DosFault::None);
+    EXPECT_EQ(env_->fileBytes(at("mail.in")), row.after);
+  }
+}
+
+// The writer's whole round on one handle: the mark made a line feed, a
+// message appended behind what another program appended meanwhile, then
+// the take-out's blanks at a position, its cut and the mark put back.
+TEST_P(FileSystemContractTest, AppendsAtTheEndAndStillWritesAtAPosition) {
+  env_->putFile(at("mail.in"), "OLD\x1a");
+  const FileHandle ours = opened("mail.in", Access::ReadWrite);
+  const FileHandle theirs = opened("MAIL.IN", Access::ReadWrite);
+  EXPECT_TRUE(files_.changeByte(ours, 3, '\x1a', '\n').changed);
+  const AppendResult other = files_.append(theirs, "T\r\n", 3);
+  EXPECT_EQ(other.count, 3u);
+  EXPECT_EQ(other.offset, 4);
+  const AppendResult message = files_.append(ours, "MSG", 3);
+  EXPECT_EQ(message.fault, DosFault::None);
+  EXPECT_EQ(message.count, 3u);
+  EXPECT_EQ(message.offset, 7);
+  EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD\nT\r\nMSG");
+
+  ASSERT_EQ(files_.seek(ours, 7), DosFault::None);
+  EXPECT_EQ(files_.write(ours, "  \n", 3).count, 3u);
+  EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD\nT\r\n  \n");
+  ASSERT_EQ(files_.seek(ours, 4), DosFault::None);
+  EXPECT_EQ(files_.truncate(ours), DosFault::None);
+  EXPECT_TRUE(files_.changeByte(ours, 3, '\n', '\x1a').changed);
+  EXPECT_EQ(files_.length(ours).length, 4);
+  EXPECT_EQ(files_.close(theirs), DosFault::None);
+  EXPECT_EQ(files_.close(ours), DosFault::None);
+  EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD\x1a");
 }
 
 std::unique_ptr<Environment> makeMemory() { return std::make_unique<MemoryEnvironment>(); }

@@ -48,7 +48,7 @@ TEST(MemoryFileSystemTest, AttributesDecideWhichOpensSucceed) {
       {"write-only", "Read", DosFault::AccessDenied, "data"},
       {"write-only", "ReadWrite", DosFault::AccessDenied, "data"},
       {"write-only", "Write", DosFault::None, "data"},
-      {"write-only", "create", DosFault::None, "data"},
+      {"write-only", "create", DosFault::AccessDenied, "data"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.attribute) + " file, " + row.call);

@@ -208,8 +208,9 @@ TEST(ReplyWriter, WritesTheTrailer) {
     Rig rig;
     rig.fake.memory.addFile(kMail, "before\r\n\x1A");
     rig.replies.writeTrailer(total);
+    // The end mark became a line feed.
     EXPECT_EQ(rig.mail(),
-              "before\r\n"
+              "before\r\n\n"
               "\r\n"
               " Fin! ( " +
                   std::to_string(total) +

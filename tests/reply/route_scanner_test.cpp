@@ -167,7 +167,8 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   EXPECT_EQ(fake.clock.reads(), 2);
 
   // The table stays open while the parts before the last are written, and is
-  // closed before the last one.
+  // closed before the last one, which goes in with the trailer: "mail.in" is
+  // opened once for each message.
   std::vector<std::string> opensAndCloses;
   for (const CallRecord& call : fake.files.log()) {
     if (call.op != FileOp::Open && call.op != FileOp::Create && call.op != FileOp::Close) continue;
@@ -179,8 +180,6 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
                                 "Open C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\SYSTEM\\HROUTE.SYS",
-                                "Open C:\\BBS\\MAIL.IN",
-                                "Close C:\\BBS\\MAIL.IN",
                                 "Open C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\MAIL.IN",
                             }));

@@ -37,6 +37,19 @@ void closeFd(int& fd) {
 
 // Reads what is there; false once the other side is gone (a terminal's
 // master reads EIO when the server has ended).
+// Writes into a pipe until it takes no more; the pipe stays blocking.
+void fill(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  // The last bytes a page would not take.
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
 bool drainOnce(int fd, std::string& into) {
   std::array<char, 4096> chunk{};
   const ssize_t got = ::read(fd, chunk.data(), chunk.size());
@@ -90,6 +103,7 @@ Server::Server(const Launch& launch) {
   if (launch.out != End::Terminal && ::pipe2(outPipe, O_CLOEXEC) != 0) throw failure("pipe");
   // Closed before the fork, so that no write of the server ever finds a reader.
   if (launch.out == End::ClosedPipe) closeFd(outPipe[0]);
+  if (launch.out == End::FullPipe) fill(outPipe[1]);
   int inPipe[2] = {-1, -1};
   if (launch.in == End::Pipe && ::pipe2(inPipe, O_CLOEXEC) != 0) throw failure("pipe");
   const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -114,7 +128,12 @@ Server::Server(const Launch& launch) {
     }
     if (launch.in == End::DevNull && ::dup2(devNull, 0) < 0) _exit(126);
     if (launch.in == End::Pipe && ::dup2(inPipe[0], 0) < 0) _exit(126);
-    if (launch.out != End::Terminal && ::dup2(outPipe[1], 1) < 0) _exit(126);
+    if (launch.in == End::Closed) ::close(0);
+    if (launch.out == End::Closed) {
+      ::close(1);
+    } else if (launch.out != End::Terminal && ::dup2(outPipe[1], 1) < 0) {
+      _exit(126);
+    }
     if (::dup2(errPipe[1], 2) < 0) _exit(126);
     becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint, launch.fileSizeLimit);
   }
@@ -124,6 +143,10 @@ Server::Server(const Launch& launch) {
   errFd_ = errPipe[0];
   closeFd(outPipe[1]);
   outFd_ = launch.out == End::Terminal ? master_ : outPipe[0];
+  if (launch.out == End::FullPipe || launch.out == End::Closed) {
+    outHeld_ = outFd_;
+    outFd_ = -1;
+  }
   closeFd(inPipe[0]);
   inHeld_ = inPipe[1];
 }
@@ -137,6 +160,7 @@ Server::~Server() {
   closeFd(master_);
   closeFd(errFd_);
   closeFd(inHeld_);
+  closeFd(outHeld_);
 }
 
 void Server::signal(int number) const { ::kill(pid_, number); }

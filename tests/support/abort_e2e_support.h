@@ -26,6 +26,8 @@ enum class End {
   DevNull,
   Pipe,        // input: a pipe the test holds open and never writes
   ClosedPipe,  // output: a pipe nobody reads any more
+  FullPipe,    // output: a pipe the test holds open, full, and never reads
+  Closed,      // no descriptor at all (a start script's ">&-")
   Terminal,    // a pseudo-terminal whose master the test holds
 };
 
@@ -71,7 +73,8 @@ class Server {
   int outFd_ = -1;  // the pipe of standard output, or the terminal's master
   int errFd_ = -1;
   int master_ = -1;
-  int inHeld_ = -1;  // the writing end of an input pipe
+  int inHeld_ = -1;   // the writing end of an input pipe
+  int outHeld_ = -1;  // the reading end of a full output pipe
   std::string out_;
   std::string err_;
 };

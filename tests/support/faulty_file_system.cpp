@@ -30,6 +30,7 @@ std::string_view nameOf(FileOp op) {
     case FileOp::Read: return "Read";
     case FileOp::Write: return "Write";
     case FileOp::Append: return "Append";
+    case FileOp::ChangeByte: return "ChangeByte";
     case FileOp::Seek: return "Seek";
     case FileOp::Length: return "Length";
     case FileOp::Truncate: return "Truncate";
@@ -99,9 +100,11 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
   for (const PathFault& rule : pathFaults_) {
     if (rule.op == record.op && rule.path == path) fail(rule.fault);
   }
-  if (record.op == FileOp::Write || record.op == FileOp::Append) {
-    const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
-    if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
+  if (record.op == FileOp::Write || record.op == FileOp::Append || record.op == FileOp::ChangeByte) {
+    if (record.op != FileOp::ChangeByte) {
+      const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
+      if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
+    }
     if (auto at = overallShortWrites_.find(overall); at != overallShortWrites_.end()) {
       decision.takes = std::min(decision.takes, at->second);
     }
@@ -180,6 +183,22 @@ AppendResult FaultyFileSystem::append(FileHandle handle, const char* data, std::
   AppendResult result{decision.fault, 0, 0};
   if (decision.fault == DosFault::None) result = inner_.append(handle, data, std::min(size, decision.takes));
   record.done = result.count;
+  record.fault = result.fault;
+  finish(std::move(record));
+  return result;
+}
+
+ChangeResult FaultyFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
+  CallRecord record = recordFor(FileOp::ChangeByte, handle);
+  record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
+  const Decision decision = begin(record);
+  ChangeResult result{decision.fault, false, false};
+  // A short write of no bytes: the medium takes not even the one.
+  if (decision.fault == DosFault::None) {
+    result = inner_.changeByte(handle, offset, from, decision.takes > 0 ? to : from);
+    if (decision.takes == 0) result.changed = false;
+  }
+  record.done = result.changed ? 1 : 0;
   record.fault = result.fault;
   finish(std::move(record));
   return result;

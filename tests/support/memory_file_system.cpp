@@ -91,11 +91,11 @@ OpenResult MemoryFileSystem::create(const FileName& name) {
   Node* node = found.node;
   if (node == nullptr) {
     node = &nodes_[found.key];
-  } else if (node->kind == Kind::Directory || node->readOnly) {
+  } else if (node->kind == Kind::Directory) {
     return {DosFault::AccessDenied, -1};
   }
-  // DOS opens a created file for reading and writing.
-  node->writeOnly = false;
+  // DOS opens a created file for reading and writing; a file that exists is
+  // opened so too, or refused.
   return openNode(found.key, *node, Access::ReadWrite);
 }
 
@@ -150,6 +150,18 @@ AppendResult MemoryFileSystem::append(FileHandle handle, const char* data, std::
   file->position = end;
   const CountResult wrote = write(handle, data, size);
   return {wrote.fault, wrote.count, static_cast<std::int64_t>(end)};
+}
+
+ChangeResult MemoryFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
+  OpenFile* file = handleOf(handle);
+  if (file == nullptr || offset < 0) return {DosFault::Refused, false, false};
+  Node& node = *file->node;
+  if (node.kind == Kind::Device) return {DosFault::None, false, false};
+  if (file->access == Access::Read) return {DosFault::AccessDenied, false, false};
+  const auto at = static_cast<std::size_t>(offset);
+  if (at >= node.data.size() || node.data[at] != from) return {DosFault::None, false, false};
+  node.data[at] = to;
+  return {DosFault::None, true, true};
 }
 
 DosFault MemoryFileSystem::seek(FileHandle handle, std::int64_t offset) {
@@ -260,6 +272,22 @@ void MemoryFileSystem::replaceFile(std::string dosPath, std::string bytes) {
   // An extracted map node keeps its address, which the open handles hold.
   replaced_.push_back(nodes_.extract(keyOf(dosPath)));
   addFile(std::move(dosPath), std::move(bytes));
+}
+
+void MemoryFileSystem::removeFile(const std::string& dosPath) {
+  auto entry = nodes_.find(keyOf(dosPath));
+  if (entry == nodes_.end()) throw std::invalid_argument("MemoryFileSystem: no entry " + dosPath);
+  replaced_.push_back(nodes_.extract(entry));
+}
+
+void MemoryFileSystem::renameFile(const std::string& fromDosPath, const std::string& toDosPath) {
+  auto moving = nodes_.extract(keyOf(fromDosPath));
+  if (moving.empty()) throw std::invalid_argument("MemoryFileSystem: no entry " + fromDosPath);
+  const std::string key = keyOf(toDosPath);
+  if (auto former = nodes_.find(key); former != nodes_.end()) replaced_.push_back(nodes_.extract(former));
+  // The node moves whole, so the handles open on it follow it.
+  moving.key() = key;
+  nodes_.insert(std::move(moving));
 }
 
 void MemoryFileSystem::addCharacterDevice(std::string dosPath, std::string input) {

@@ -19,9 +19,10 @@ namespace zarpel::testing {
 // Calls:
 // - a missing or non-directory component before the last: PathNotFound; a
 //   missing last component: FileNotFound; another drive: InvalidDrive;
-// - create keeps a file that exists;
+// - create keeps a file that exists, and opens it for ReadWrite;
+// - changeByte changes a byte only where the file holds `from`;
 // - open or create of a directory, open of a read-only file for writing, create
-//   of a read-only file: AccessDenied;
+//   of a read-only or write-only file: AccessDenied;
 // - a long base name whose point the name rules inserted ("ABCDEFGH.IJ") also
 //   finds the entry spelled without it, as the spelling gives it; create makes
 //   the entry as spelled;
@@ -44,6 +45,7 @@ class MemoryFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
@@ -62,6 +64,10 @@ class MemoryFileSystem : public FileSystem {
   // Another program puts a new file in place of the one at `dosPath`; the
   // old one lives on for the handles open on it.
   void replaceFile(std::string dosPath, std::string bytes);
+  // Another program removes the file, or renames it (over any file at
+  // `toDosPath`); the handles open on it keep it.
+  void removeFile(const std::string& dosPath);
+  void renameFile(const std::string& fromDosPath, const std::string& toDosPath);
   // Reads give `input` in order, as much as each read asks, then the end;
   // writes are swallowed; seek, length and truncate do nothing.
   void addCharacterDevice(std::string dosPath, std::string input);

@@ -354,10 +354,11 @@ TEST_F(FieldReaderTest, OpenFailures) {
     row.before(local, l);
     const std::size_t used = l.store.used();
     const int handles = local.memory.openHandles();
+    const bool taken = l.table.find(row.number) != nullptr;
     EXPECT_EQ(codeRaisedBy([&] { l.reader.openInput(row.name, row.number); }), row.raises);
     EXPECT_EQ(l.store.used(), used);
     EXPECT_EQ(local.memory.openHandles(), handles);
-    if (OpenFiles::validNumber(row.number) && handles == 0) {
+    if (OpenFiles::validNumber(row.number) && !taken) {
       EXPECT_EQ(codeRaisedBy([&] { l.reader.atEnd(row.number); }), Code::BadFileNameOrNumber);
     }
   }
@@ -468,7 +469,7 @@ TEST_F(FieldReaderTest, CloseAllClosesEveryFileAndWritesNoUnfinishedMessage) {
   layer.table.closeAll();
   EXPECT_EQ(fake.memory.openHandles(), 0);
   EXPECT_EQ(layer.store.used(), 0u);
-  EXPECT_EQ(fake.memory.contents("C:\\BBS\\MAIL.IN"), "");
+  EXPECT_EQ(fake.memory.contents("C:\\BBS\\MAIL.IN"), std::nullopt) << "opened only when a message goes in";
   layer.reader.openInput(kInput, 1);
   layer.writer.openAppend("MAIL.IN", 2);
 }

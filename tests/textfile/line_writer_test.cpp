@@ -123,7 +123,9 @@ TEST(LineWriterItems, AreWrittenByteForByte) {
   }
 }
 
-TEST(LineWriterAppend, StartsOverTheFirstEndMarkOfTheLast128Bytes) {
+// The mark becomes a line feed where it stands and the message goes behind
+// the last byte; a CR LF first when what follows the mark has no line end.
+TEST(LineWriterAppend, TheFirstEndMarkOfTheLast128BytesBecomesALineFeed) {
   const std::string tail127(127, 'a');
   struct Case {
     const char* name;
@@ -135,14 +137,17 @@ TEST(LineWriterAppend, StartsOverTheFirstEndMarkOfTheLast128Bytes) {
       {"new file", std::nullopt, "NEW", "NEW"},
       {"empty file", "", "NEW", "NEW"},
       {"no end mark", "OLD\r\n", "NEW", "OLD\r\nNEW"},
-      {"final end mark overwritten", "OLD\r\n\x1A", "NEW", "OLD\r\nNEW"},
+      {"final end mark", "OLD\r\n\x1A", "NEW", "OLD\r\n\nNEW"},
       {"end mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "NEW", "X\x1A" + tail127 + "aNEW"},
-      {"end mark exactly 128 bytes back; bytes past the new text stay", "X\x1A" + tail127, "NEW",
-       "XNEW" + tail127.substr(2)},
+      {"end mark exactly 128 bytes back; the bytes after it stay", "X\x1A" + tail127, "NEW",
+       "X\n" + tail127 + "\r\nNEW"},
+      {"another program's message after the mark", "OLD\x1ASP QQ9OTH\r\n/EX\r\n", "NEW",
+       "OLD\nSP QQ9OTH\r\n/EX\r\nNEW"},
+      {"a Unix line end after the mark", "OLD\x1A\n", "NEW", "OLD\n\nNEW"},
       {"the first end mark wins",
        "A\x1A"
        "B\x1A",
-       "xyz", "Axyz"},
+       "xyz", "A\nB\x1A\r\nxyz"},
       {"short file without end mark", "abc", "NEW", "abcNEW"},
   };
   for (const Case& c : cases) {
@@ -156,13 +161,13 @@ TEST(LineWriterAppend, StartsOverTheFirstEndMarkOfTheLast128Bytes) {
   }
 }
 
-TEST(LineWriterAppend, TwoBytesOverThreeEndMarksLeaveTheThird) {
+TEST(LineWriterAppend, OfThreeEndMarksOnlyTheFirstChanges) {
   Rig rig;
   rig.fake.memory.addFile(kMail, "OLD\x1A\x1A\x1A");
   rig.writer.openAppend("mail.in", 2);
   rig.writer.endLine(2);
   rig.writer.close(2);
-  EXPECT_EQ(rig.mail(), "OLD\r\n\x1A");
+  EXPECT_EQ(rig.mail(), "OLD\n\x1A\x1A\r\n\r\n");
 }
 
 TEST(LineWriterAppend, TwoOpensInARowGiveBothLines) {
@@ -221,9 +226,86 @@ TEST(LineWriterAppend, CreatesAMissingFileSpelledAsWritten) {
   zarpel::testing::TextFileStack stack(probe, watch);
   LineWriter& writer = stack.writer;
   writer.openAppend("mail.in", 2);
+  writer.writeText(2, "x");
   writer.close(2);
   EXPECT_EQ(probe.created, std::vector<std::string>{"C:\\bbs\\mail.in"});
-  EXPECT_EQ(probe.contents(kMail), "");
+  EXPECT_EQ(probe.contents(kMail), "x");
+}
+
+// Between two messages another program takes "mail.in" away (the BBS
+// importing it), removes it or puts a new one in its place: the next message
+// goes to the file that is "mail.in" then, found or created anew.
+TEST(LineWriterShared, EachMessageGoesToTheFileThatIsMailInThen) {
+  constexpr char kImported[] = "C:\\BBS\\IMPORT.IN";
+  struct Case {
+    const char* name;
+    std::function<void(testing::MemoryFileSystem&)> between;
+    std::string mail;
+    std::optional<std::string> imported;
+  };
+  const std::vector<Case> cases = {
+      {"renamed", [&](testing::MemoryFileSystem& m) { m.renameFile(kMail, kImported); }, "B\r\n", "OLD\r\nA\r\n"},
+      {"removed", [](testing::MemoryFileSystem& m) { m.removeFile(kMail); }, "B\r\n", std::nullopt},
+      {"replaced", [](testing::MemoryFileSystem& m) { m.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\nB\r\n", std::nullopt},
+      {"emptied", [](testing::MemoryFileSystem& m) { m.addFile(kMail, ""); }, "B\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.fake.memory.addFile(kMail, "OLD\r\n");
+    for (const char* text : {"A", "B"}) {
+      if (text[0] == 'B') c.between(rig.fake.memory);
+      ASSERT_EQ(rig.openMail(), std::nullopt);
+      rig.writer.writeText(2, text);
+      rig.writer.endLine(2);
+      EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
+    }
+    EXPECT_EQ(rig.mail(), c.mail);
+    EXPECT_EQ(rig.fake.memory.contents(kImported), c.imported);
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+  }
+}
+
+// Another program at work on "mail.in" just before one of the writer's
+// calls: whatever it wrote stays, and the message goes in whole behind it.
+TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> former;
+    FileOp before;
+    std::function<void(testing::MemoryFileSystem&)> act;
+    std::string expected;
+  };
+  auto appends = [](std::string bytes) {
+    return [=](testing::MemoryFileSystem& m) { m.addFile(kMail, m.contents(kMail).value_or("") + bytes); };
+  };
+  auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMail, bytes); }; };
+  const std::vector<Case> cases = {
+      {"made between the open and the create", std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
+      {"the mark gone before its change: the file emptied", "OLD\x1A", FileOp::ChangeByte, leaves(""), "NEW"},
+      {"the mark gone before its change: the file cut", "OLD\r\n\x1A", FileOp::ChangeByte, leaves("OLD"), "OLDNEW"},
+      {"a mark that comes after the look becomes a line feed too", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
+       "OLD\r\nTHEIRS\nNEW"},
+      {"a mark that comes after the look, not last, stays", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A\r\n"),
+       "OLD\r\nTHEIRS\x1A\r\nNEW"},
+      {"appended after the mark's change", "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"), "OLD\nTHEIRS\r\nNEW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (c.former) rig.fake.memory.addFile(kMail, *c.former);
+    bool done = false;
+    rig.fake.files.beforeCall = [&](const testing::CallRecord& call) {
+      if (call.op != c.before || done) return;
+      done = true;
+      c.act(rig.fake.memory);
+    };
+    ASSERT_EQ(rig.openMail(), std::nullopt);
+    rig.writer.writeText(2, "NEW");
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(rig.mail(), c.expected);
+  }
 }
 
 TEST(LineWriterClose, ANumberNotOpenIsPassedOver) {
@@ -235,7 +317,7 @@ TEST(LineWriterClose, ANumberNotOpenIsPassedOver) {
   EXPECT_EQ(rig.fake.files.calls(), 0);
 }
 
-TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
+TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
   struct Case {
     const char* name;
     std::string fileName;
@@ -269,8 +351,6 @@ TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
       {"create refused", "mail.in", 2,
        [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied); }, Code::PathFileAccessError,
        std::nullopt},
-      {"created file gone at the second open", "mail.in", 2, failOpen(2, DosFault::FileNotFound), Code::FileNotFound,
-       ""},
       {"no handle free", "mail.in", 2, existing(failOpen(1, DosFault::NoHandles)), Code::PathFileAccessError,
        "OLD\x1A"},
       {"a directory", "\\BBS", 2, none, Code::PathFileAccessError, std::nullopt},
@@ -310,7 +390,14 @@ TEST(LineWriterOpen, AFailedOpenTakesNoNumberAndKeepsNoHandle) {
     SCOPED_TRACE(c.name);
     Rig rig;
     c.setUp(rig.fake);
-    EXPECT_EQ(codeRaisedBy([&] { rig.writer.openAppend(c.fileName, c.number); }), c.expected);
+    // The name and the number fail at the open; the file itself at the
+    // close, when the message goes in.
+    EXPECT_EQ(codeRaisedBy([&] {
+                rig.writer.openAppend(c.fileName, c.number);
+                rig.writer.writeText(c.number, "NEW");
+                rig.writer.close(c.number);
+              }),
+              c.expected);
     EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     EXPECT_EQ(rig.store.used(), 0u);
     if (OpenFiles::validNumber(c.number)) {
@@ -324,7 +411,9 @@ TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
   Rig rig;
   rig.fake.memory.addFile(kMail, "OLD");
   rig.fake.memory.setWriteOnly(kMail);
-  EXPECT_EQ(rig.openMail(), Code::PathFileAccessError);
+  ASSERT_EQ(rig.openMail(), std::nullopt);
+  rig.writer.writeText(2, "NEW");
+  EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PathFileAccessError);
   const auto& log = rig.fake.files.log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].op, FileOp::Open);
@@ -341,7 +430,9 @@ TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
 TEST(LineWriterOpen, AWriteProtectedMediumResetsTheDisks) {
   Rig rig;
   rig.fake.files.failCall(FileOp::Open, 1, DosFault::WriteProtected);
-  EXPECT_EQ(rig.openMail(), Code::PermissionDenied);
+  ASSERT_EQ(rig.openMail(), std::nullopt);
+  rig.writer.writeText(2, "NEW");
+  EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PermissionDenied);
   EXPECT_EQ(rig.fake.memory.diskResets(), 1);
 }
 
@@ -402,7 +493,7 @@ TEST(LineWriterWrite, NeedsANumberOpenForAppending) {
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeInteger(c.number, 1); }), c.expected);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(c.number); }), c.expected);
   }
-  EXPECT_EQ(rig.mail(), "");
+  EXPECT_FALSE(rig.fake.memory.exists(kMail)) << "a message of no bytes opens nothing";
   EXPECT_EQ(rig.reader.readField(1), "route");
 }
 
@@ -525,14 +616,15 @@ TEST(LineWriterFailure, AFullMediumRaises61) {
   rig.writer.openAppend("mail.in", 2);
   rig.writer.writeText(2, "0123456789");
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
-  EXPECT_EQ(rig.mail(), "OLD0123456");
+  EXPECT_EQ(rig.mail(), "OLD\n012345");
   EXPECT_TRUE(rig.isFree(2));
   rig.stack.journal.takeOut();
   EXPECT_EQ(rig.mail(), "OLD\x1A");
 }
 
 // Writing happens at the close: whatever fails there, nothing of the message
-// stays, and the file is closed and its number free.
+// stays once the journal has taken it out (and put the end mark back), and
+// the file is closed and its number free.
 TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
   struct Case {
     const char* name;
@@ -543,13 +635,15 @@ TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
     bool device = false;
   };
   for (const Case& c :
-       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLDline"},
-        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLDline"},
-        Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"write locked", FileOp::Write, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
-        Case{"write-protected", FileOp::Write, DosFault::WriteProtected, Code::PermissionDenied, "OLD\x1A"},
-        Case{"drive not ready", FileOp::Write, DosFault::DriveNotReady, Code::DiskNotReady, "OLD\x1A"},
-        Case{"medium fails", FileOp::Write, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
+       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLD\nline"},
+        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLD\nline"},
+        Case{"mark change refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"mark change locked", FileOp::ChangeByte, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
+        Case{"write refused", FileOp::Append, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
+        Case{"write locked", FileOp::Append, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
+        Case{"write-protected", FileOp::Append, DosFault::WriteProtected, Code::PermissionDenied, "OLD\x1A"},
+        Case{"drive not ready", FileOp::Append, DosFault::DriveNotReady, Code::DiskNotReady, "OLD\x1A"},
+        Case{"medium fails", FileOp::Append, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
         Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
         Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
         Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
@@ -568,9 +662,9 @@ TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
     rig.fake.files.failCall(c.op, 1, c.fault);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), c.expected);
     EXPECT_TRUE(rig.isFree(2));
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     EXPECT_EQ(rig.store.used(), 0u);
-    EXPECT_FALSE(rig.stack.journal.pending());
+    rig.stack.journal.takeOut();
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
     if (!c.device) {
       EXPECT_EQ(rig.mail(), c.after);
     }

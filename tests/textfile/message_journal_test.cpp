@@ -29,13 +29,17 @@ struct Rig {
   Rig() { fake.memory.setCurrentDirectory("\\BBS"); }
 
   // A message that the medium takes only `takes` bytes of: 61, and the
-  // journal holds what went in.
+  // journal holds what went in. A '\n' in `text` is a line end.
   void cutShort(const std::string& text, std::size_t takes) {
-    // Appended, or written over an end mark.
     fake.files.shortAppend(fake.files.count(FileOp::Append) + 1, takes);
-    fake.files.shortWrite(fake.files.count(FileOp::Write) + 1, takes);
     writer.openAppend("mail.in", 2);
-    writer.writeText(2, text);
+    for (std::size_t at = 0;;) {
+      const std::size_t end = text.find('\n', at);
+      writer.writeText(2, text.substr(at, end - at));
+      if (end == std::string::npos) break;
+      writer.endLine(2);
+      at = end + 1;
+    }
     EXPECT_EQ(codeRaisedBy([&] { writer.close(2); }), Code::DiskFull);
   }
   std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
@@ -46,6 +50,7 @@ struct Rig {
   MessageJournal& journal = stack.journal;
 };
 
+// The cut takes the message off and makes the line feed an end mark again.
 TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
   const std::string far = "X\x1A" + std::string(128, 'a');
   struct Case {
@@ -57,7 +62,7 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
       {"new file", std::nullopt, ""},
       {"empty file", "", ""},
       {"plain text", "OLD\r\n", "OLD\r\n"},
-      {"an end mark overwritten", "OLD\r\n\x1A", "OLD\r\n\x1A"},
+      {"an end mark", "OLD\r\n\x1A", "OLD\r\n\x1A"},
       {"three end marks", "OLD\x1A\x1A\x1A", "OLD\x1A\x1A\x1A"},
       {"bytes behind the end mark",
        "OLD\x1A"
@@ -83,52 +88,68 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
   }
 }
 
-TEST(MessageJournal, NothingWrittenLeavesNothingToTakeOut) {
-  Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1A");
-  rig.cutShort("message", 0);
-  EXPECT_FALSE(rig.journal.pending());
-  EXPECT_EQ(rig.mail(), "OLD\x1A");
-  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+// Nothing written: only an end mark made a line feed waits to be put back.
+TEST(MessageJournal, NothingWrittenLeavesOnlyTheMarkToPutBack) {
+  for (const std::string former : {"OLD\r\n", "OLD\x1A"}) {
+    SCOPED_TRACE(former);
+    Rig rig;
+    rig.fake.memory.addFile(kMail, former);
+    rig.cutShort("message", 0);
+    EXPECT_EQ(rig.journal.pending(), former.back() == '\x1A');
+    rig.journal.takeOut();
+    EXPECT_EQ(rig.mail(), former);
+    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+  }
 }
 
-// Another program's bytes are never touched: what follows the cut message,
-// or a file put in place of the one it went to, stays as it is.
+// Another program's bytes are never touched: when the file has grown past
+// the cut message, its own bytes become blanks where they stand (line ends
+// kept, the last byte a line feed) and the mark stays a line feed; a file
+// put in place of the one it went to, or cut shorter, stays as it is.
 TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
-  {
+  const std::string other = "SP QQ9OTH\r\n/EX\r\n";
+  struct Case {
+    const char* name;
+    std::string former;
+    std::string text;
+    std::size_t takes;
+    std::function<void(FakePlatform&)> since;
+    std::string after;
+  };
+  auto appended = [&](FakePlatform& f) { f.memory.addFile(kMail, *f.memory.contents(kMail) + other); };
+  const std::vector<Case> cases = {
+      {"grown: blanks", "OLD\r\n", "message", 3, appended, "OLD\r\n  \n" + other},
+      {"grown: line ends kept", "OLD\r\n", "ab\ncd\nef", 9, appended, "OLD\r\n  \r\n  \r\n\n" + other},
+      {"grown: ending in its line end", "OLD\r\n", "ab\ncd\nef", 8, appended, "OLD\r\n  \r\n  \r\n" + other},
+      {"grown past a mark made a line feed", "OLD\x1A", "message", 5, appended, "OLD\n    \n" + other},
+      {"grown past its CR LF after the mark", "OLD\x1Ax", "message", 1, appended, "OLD\nx\n" + other},
+      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\n"},
+      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMail, "OL"); }, "OL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\r\n");
-    rig.cutShort("message", 3);
-    rig.fake.memory.addFile(kMail, rig.mail() + "OTHER\r\n");  // appended since, in place
-    rig.journal.takeOut();
-    EXPECT_EQ(rig.mail(), "OLD\r\nmesOTHER\r\n");
-  }
-  {
-    Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\r\n");
-    rig.cutShort("message", 3);
-    rig.fake.memory.replaceFile(kMail, "NEW\r\n");
-    rig.journal.takeOut();
-    EXPECT_EQ(rig.mail(), "NEW\r\n");
+    rig.fake.memory.addFile(kMail, c.former);
+    rig.cutShort(c.text, c.takes);
+    c.since(rig.fake);
+    EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
+    EXPECT_EQ(rig.mail(), c.after);
     EXPECT_FALSE(rig.journal.pending());
     EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   }
 }
 
-TEST(MessageJournal, AFormerTailThatCannotBeWrittenBackIsReported) {
+TEST(MessageJournal, BlanksThatCannotAllBeWrittenAreReported) {
   // Overwriting can need room too, on a host that copies a block on write.
   Rig rig;
-  rig.fake.memory.addFile(kMail,
-                          "OLD\x1A"
-                          "abc");
+  rig.fake.memory.addFile(kMail, "OLD\r\n");
   rig.cutShort("message", 5);
+  rig.fake.memory.addFile(kMail, rig.mail() + "OTHER\r\n");
   rig.fake.files.shortWrite(rig.fake.files.count(FileOp::Write) + 1, 2);
   EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), Code::DiskFull);
   EXPECT_TRUE(rig.journal.pending());
   rig.journal.takeOut();
-  EXPECT_EQ(rig.mail(),
-            "OLD\x1A"
-            "abc");
+  EXPECT_EQ(rig.mail(), "OLD\r\n    \nOTHER\r\n");
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
@@ -144,7 +165,7 @@ TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
   for (const Case& c :
        {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
         Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
-        Case{"write refused", FileOp::Write, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"mark refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, true},
         Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
         Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
         Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {

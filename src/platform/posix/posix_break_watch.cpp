@@ -22,8 +22,13 @@ constexpr std::array kSignals = {
 
 // One note for the process: a signal handler has no object to reach.
 volatile std::sig_atomic_t breakNoted = 0;
+// Stays set after the note is taken: the run is being stopped.
+volatile std::sig_atomic_t stopSeen = 0;
 
-extern "C" void noteBreak(int) { breakNoted = 1; }
+extern "C" void noteBreak(int) {
+  breakNoted = 1;
+  stopSeen = 1;
+}
 
 sigset_t watchedSignals() {
   sigset_t set;
@@ -53,6 +58,28 @@ bool waitForInput(int fd) {
   return ready;
 }
 
+bool waitForOutput(int fd) {
+  const sigset_t watched = watchedSignals();
+  sigset_t former;
+  ::sigprocmask(SIG_BLOCK, &watched, &former);
+  bool ready = false;
+  for (;;) {
+    pollfd wanted{fd, POLLOUT, 0};
+    // Once the run is being stopped, a stream that takes nothing now gets
+    // nothing more: the '*Break*' itself must not wait on a full pipe.
+    const timespec now{0, 0};
+    const int got = ::ppoll(&wanted, 1, stopSeen != 0 ? &now : nullptr, &former);
+    // Anything but a signal goes on to the write, which reports it.
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;
+      break;
+    }
+    if (got == 0) break;
+  }
+  ::sigprocmask(SIG_SETMASK, &former, nullptr);
+  return ready;
+}
+
 struct PosixBreakWatch::FormerActions {
   std::array<struct sigaction, kSignals.size()> actions{};
   std::array<bool, kSignals.size()> replaced{};
@@ -67,6 +94,7 @@ void PosixBreakWatch::start() {
   // Cleared before the handlers go in, so a signal that comes while they
   // are installed is the run's and is not lost.
   breakNoted = 0;
+  stopSeen = 0;
   auto former = std::make_unique<FormerActions>();
   struct sigaction action {};
   action.sa_handler = noteBreak;

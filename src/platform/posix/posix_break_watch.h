@@ -36,4 +36,9 @@ bool breakPending();
 // check and the wait. False when a break ended it.
 bool waitForInput(int fd);
 
+// Waits until `fd` takes bytes or has failed. A break or stopping signal
+// noted since the watch started ends it: from then on only a stream that
+// takes bytes at once gets them. False when nothing may be written.
+bool waitForOutput(int fd);
+
 }  // namespace zarpel

@@ -4,8 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
+
+#include "platform/posix/posix_break_watch.h"
 
 namespace zarpel {
 
@@ -17,7 +21,10 @@ constexpr int kError = 2;
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    // A full pipe that nobody reads would hold the run for ever; one that
+    // has room takes PIPE_BUF bytes without waiting.
+    if (!waitForOutput(fd)) return;
+    const ssize_t put = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;  // nobody reads any more: the run goes on without
     bytes.remove_prefix(static_cast<std::size_t>(put));

@@ -261,7 +261,7 @@ OpenResult PosixFileSystem::create(const FileName& name) {
   const HostName host = hostNameOf(name);
   if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
   // No O_CREAT on the exact try: it would make "mail.in" beside an existing "MAIL.IN".
-  const int flags = O_WRONLY | O_CLOEXEC;
+  const int flags = O_RDWR | O_CLOEXEC;
   Opened opened = openWaiting(joined(host.prefix, host.spellings), flags);
   if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
   if (opened.fd >= 0) return OpenResult{DosFault::None, opened.fd};
@@ -334,6 +334,32 @@ AppendResult PosixFileSystem::append(FileHandle handle, const char* data, std::s
   const off_t end = ::lseek(handle, 0, SEEK_CUR);
   const std::int64_t offset = end < 0 ? 0 : static_cast<std::int64_t>(end) - put;
   return AppendResult{DosFault::None, static_cast<std::size_t>(put), offset};
+}
+
+ChangeResult PosixFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
+  // The look and the write are two calls: a program that cuts the file in
+  // the microseconds between them still wins. Neither moves the position,
+  // and pwrite never lands at the end: O_APPEND is set only inside append.
+  char byte = 0;
+  ssize_t got = -1;
+  do {
+    got = ::pread(handle, &byte, 1, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int error = errno;
+    return ChangeResult{dosFaultOf(error, HostCall::Read), false, false};
+  }
+  if (got == 0 || byte != from) return ChangeResult{DosFault::None, false, false};
+  ssize_t put = -1;
+  do {
+    put = ::pwrite(handle, &to, 1, static_cast<off_t>(offset));
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) {
+    const int error = errno;
+    // A full medium comes back as None: found, not changed.
+    return ChangeResult{dosFaultOf(error, HostCall::Write), true, false};
+  }
+  return ChangeResult{DosFault::None, true, put == 1};
 }
 
 DosFault PosixFileSystem::seek(FileHandle handle, std::int64_t offset) {

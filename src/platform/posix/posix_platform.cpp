@@ -1,13 +1,29 @@
 #include "platform/posix/posix_platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/posix/posix_processor.h"
 #include "platform/posix/posix_texts.h"
 
 namespace zarpel {
+
+bool fillStandardStreams() {
+  bool filled = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: this one. Without it "mail.in" could
+    // become standard output, and '*Break*' would go into the file.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) ::close(null);
+    filled = true;
+  }
+  return filled;
+}
 
 std::string commandTextOf(int argc, char** argv) {
   std::string text;
@@ -19,7 +35,8 @@ std::string commandTextOf(int argc, char** argv) {
 }
 
 PosixHost::PosixHost(int argc, char** argv)
-    : formerPipeHandler_(std::signal(SIGPIPE, SIG_IGN)),
+    : filledStreams_(fillStandardStreams()),
+      formerPipeHandler_(std::signal(SIGPIPE, SIG_IGN)),
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),

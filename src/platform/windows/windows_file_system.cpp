@@ -15,6 +15,8 @@ namespace zarpel {
 
 struct WindowsFileSystem::OpenFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  // The same file opened again for appending only, made at the first append.
+  HANDLE appender = INVALID_HANDLE_VALUE;
   DWORD type = FILE_TYPE_UNKNOWN;
   bool console = false;  // a console input handle
   bool raw = false;
@@ -211,7 +213,8 @@ OpenResult WindowsFileSystem::open(const FileName& name, Access access) {
 OpenResult WindowsFileSystem::create(const FileName& name) {
   const HostNames names = hostNamesOf(name);
   if (names.fault != DosFault::None) return OpenResult{names.fault, -1};
-  const DWORD access = accessFor(Access::Write);
+  // DOS opens a created file for reading and writing.
+  const DWORD access = accessFor(Access::ReadWrite);
   // An entry that answers to either name is the file; only then is one made,
   // spelled as written.
   for (const std::wstring& path : names.tries) {
@@ -284,24 +287,78 @@ AppendResult WindowsFileSystem::append(FileHandle handle, const char* data, std:
     const CountResult wrote = write(handle, data, size);
     return AppendResult{wrote.fault, wrote.count, 0};
   }
-  // Both offsets all ones: the host writes at the end of the file as it is
-  // now, in one call, and leaves the handle's position behind the bytes.
+  // A handle with FILE_APPEND_DATA and without FILE_WRITE_DATA: Windows
+  // writes each call at the end of the file as it is then, as one. Reopened
+  // from the handle, it is the very same file whatever the name leads to now.
+  // (Wine, measured: a look at the length and a positioned write, either way.)
+  if (file->appender == INVALID_HANDLE_VALUE) {
+    file->appender = ::ReOpenFile(file->handle, FILE_APPEND_DATA | SYNCHRONIZE, kShareLikeDos, 0);
+  }
+  HANDLE target = file->appender;
+  // Both offsets all ones, where no append-only handle could be had: the
+  // host writes at the end of the file as it is now.
   OVERLAPPED atTheEnd{};
   atTheEnd.Offset = 0xFFFFFFFF;
   atTheEnd.OffsetHigh = 0xFFFFFFFF;
+  OVERLAPPED* where = nullptr;
+  if (target == INVALID_HANDLE_VALUE) {
+    target = file->handle;
+    where = &atTheEnd;
+  }
   DWORD put = 0;
   DosFault fault = DosFault::None;
-  if (::WriteFile(file->handle, data, transferSize(size), &put, &atTheEnd) == 0) {
+  if (::WriteFile(target, data, transferSize(size), &put, where) == 0) {
     const DWORD error = ::GetLastError();
     fault = dosFaultOf(error, HostCall::Write);
     if (fault != DosFault::None || put == 0) return AppendResult{fault, put, 0};
   }
   LARGE_INTEGER end{};
-  if (::SetFilePointerEx(file->handle, LARGE_INTEGER{}, &end, FILE_CURRENT) == 0) {
+  if (::SetFilePointerEx(target, LARGE_INTEGER{}, &end, FILE_CURRENT) == 0) {
     const DWORD error = ::GetLastError();
     return AppendResult{dosFaultOf(error, HostCall::Write), put, 0};
   }
+  // The handle's own position goes behind the bytes too.
+  if (target != file->handle) ::SetFilePointerEx(file->handle, end, nullptr, FILE_BEGIN);
   return AppendResult{fault, put, static_cast<std::int64_t>(end.QuadPart) - put};
+}
+
+ChangeResult WindowsFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
+  OpenFile* file = find(handle);
+  if (file == nullptr) return ChangeResult{DosFault::Refused, false, false};
+  if (file->type != FILE_TYPE_DISK) return ChangeResult{DosFault::None, false, false};
+  // A read or write at an offset moves a synchronous handle's position:
+  // it is put back afterwards.
+  LARGE_INTEGER position{};
+  if (::SetFilePointerEx(file->handle, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
+    const DWORD error = ::GetLastError();
+    return ChangeResult{dosFaultOf(error, HostCall::Read), false, false};
+  }
+  auto at = [offset] {
+    OVERLAPPED there{};
+    there.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFF);
+    there.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return there;
+  };
+  ChangeResult result;
+  char byte = 0;
+  DWORD got = 0;
+  OVERLAPPED readAt = at();
+  if (::ReadFile(file->handle, &byte, 1, &got, &readAt) == 0) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_HANDLE_EOF) result.fault = dosFaultOf(error, HostCall::Read);
+  } else if (got == 1 && byte == from) {
+    result.found = true;
+    DWORD put = 0;
+    OVERLAPPED writeAt = at();
+    if (::WriteFile(file->handle, &to, 1, &put, &writeAt) == 0) {
+      const DWORD error = ::GetLastError();
+      // A full medium comes back as None: found, not changed.
+      result.fault = dosFaultOf(error, HostCall::Write);
+    }
+    result.changed = put == 1;
+  }
+  ::SetFilePointerEx(file->handle, position, nullptr, FILE_BEGIN);
+  return result;
 }
 
 DosFault WindowsFileSystem::seek(FileHandle handle, std::int64_t offset) {
@@ -344,6 +401,7 @@ DosFault WindowsFileSystem::close(FileHandle handle) {
   const std::unique_ptr<OpenFile> file = std::move(found->second);
   files_.erase(found);
   if (file->raw) ::SetConsoleMode(file->handle, file->savedMode);
+  if (file->appender != INVALID_HANDLE_VALUE) ::CloseHandle(file->appender);
   if (::CloseHandle(file->handle) != 0) return DosFault::None;
   const DWORD error = ::GetLastError();
   return dosFaultOf(error, HostCall::Close);

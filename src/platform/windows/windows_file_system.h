@@ -23,8 +23,9 @@ namespace zarpel {
 // LockViolation. Host errors are the DOS extended errors and map through
 // dosFaultOf; a name that does not convert to the ANSI code page is refused
 // as the host refuses a bad name. A write on a full disk takes what fits and
-// reports no fault. A read of a pipe or a console that waits ends with
-// Interrupted when a break is noted.
+// reports no fault. An append goes through the same file reopened for
+// appending only, the host's own atomic write at the end. A read of a pipe
+// or a console that waits ends with Interrupted when a break is noted.
 class WindowsFileSystem : public FileSystem {
  public:
   WindowsFileSystem();
@@ -39,6 +40,7 @@ class WindowsFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;

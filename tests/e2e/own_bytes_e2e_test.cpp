@@ -1,0 +1,315 @@
+// The real binary keeps to its own bytes of "mail.in": no standard stream
+// can become the file, a file taken away between two messages is made anew,
+// another program's end marks and messages stay whole, a cut message never
+// glues itself to another program's, and a full standard output pipe does
+// not hold a stop. Every "mail.in" is read as the BBS reads it.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/abort_e2e_support.h"
+#include "support/bbs_run.h"
+#include "tools/import_check.h"
+
+namespace zarpel::testing::live {
+namespace {
+
+constexpr milliseconds kGenerous{20000};
+const std::string kOld = "SP QQ9OLD @ QQ1BBS\r\nanterior\r\n/EX\r\n";
+const std::string kOther = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
+
+std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }
+
+std::string matchingLines(int count) {
+  std::string table;
+  for (int k = 0; k < count; ++k) table += "V QQ" + std::to_string(k) + "XYZ.#BA.ARG.SOAM\r\n";
+  return table;
+}
+
+// The messages the BBS stores whole, by addressee; any other is counted as
+// lost (cut early or discarded).
+struct Stored {
+  std::map<std::string, int> whole;
+  int lost = 0;
+};
+
+// Whether lines `from` to `to` (from 1) hold nothing but blanks: what a
+// take-out leaves, which the BBS passes over.
+bool blankLines(const std::string& mail, std::size_t from, std::size_t to) {
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < mail.size() && line <= to; ++line) {
+    const std::size_t end = std::min(mail.find('\n', at), mail.size());
+    if (line >= from && mail.substr(at, end - at).find_first_not_of(" \r") != std::string::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+Stored storedFrom(const std::string& mail) {
+  Stored stored;
+  for (const CheckedMessage& message : readImportFile(mail).messages) {
+    const bool blanksAfter = message.verdict == Verdict::CutEarly && message.lostFrom > message.storedThrough &&
+                             blankLines(mail, message.lostFrom, message.lostTo);
+    if (message.verdict == Verdict::StoredWhole || blanksAfter) {
+      ++stored.whole[message.to];
+    } else {
+      ++stored.lost;
+    }
+  }
+  return stored;
+}
+
+int wholeFor(const Stored& stored, const std::string& to) {
+  const auto found = stored.whole.find(to);
+  return found == stored.whole.end() ? 0 : found->second;
+}
+
+// Standard input and output closed, as a start script's "<&- >&-" leaves
+// them: "mail.in" must not become descriptor 1, where '*Break*' would go
+// over its first bytes.
+TEST(OwnBytes, ClosedStandardStreamsAndABreakLeaveMailInItsBytes) {
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  bbs.write("mail.in", kOld);
+  bbs.makeFifo("system/hroute.sys");
+  FifoFeed feed(bbs.path("system/hroute.sys"));
+  feed.write(matchingLines(3));
+  Launch launch{{bbs.path("a.in")}, bbs.root()};
+  launch.in = End::Closed;
+  launch.out = End::Closed;
+  Server server(launch);
+  ASSERT_TRUE(eventually([&] { return messagesOf(bbs.read("mail.in").value_or("")).size() >= 4; }, kGenerous));
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+  EXPECT_EQ(server.err(), "zarpel: break\n");
+
+  const std::string mail = bbs.read("mail.in").value_or("");
+  EXPECT_EQ(mail.substr(0, kOld.size()), kOld);
+  EXPECT_EQ(mail.find("*Break*"), std::string::npos);
+  const Stored stored = storedFrom(mail);
+  EXPECT_EQ(stored.lost, 0);
+  EXPECT_EQ(wholeFor(stored, "QQ9OLD"), 1);
+  EXPECT_EQ(wholeFor(stored, "QQ4ABC"), 3);
+}
+
+// The BBS takes "mail.in" away to import it (or another program removes
+// it) between two messages of a run: the next message goes to a new
+// "mail.in", with no notice and no failure, and nothing is lost.
+TEST(OwnBytes, MailInTakenAwayBetweenTwoMessagesIsMadeAnew) {
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "renamed" : "deleted");
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+    bbs.write("a.in", requestFrom("QQ4ABC"));
+    bbs.makeFifo("system/hroute.sys");
+    FifoFeed feed(bbs.path("system/hroute.sys"));
+    feed.write(matchingLines(1));
+    Server server(Launch{{bbs.path("a.in")}, bbs.root()});
+    // The first part is in; the table keeps the run waiting for the next.
+    ASSERT_TRUE(eventually([&] { return messagesOf(bbs.read("mail.in").value_or("")).size() >= 1; }, kGenerous));
+    if (renamed) {
+      std::filesystem::rename(bbs.path("mail.in"), bbs.path("imported.in"));
+    } else {
+      std::filesystem::remove(bbs.path("mail.in"));
+    }
+    feed.write(matchingLines(2).substr(matchingLines(1).size()));
+    ASSERT_TRUE(eventually([&] { return bbs.read("mail.in").has_value(); }, kGenerous));
+    feed.close();
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
+    EXPECT_EQ(server.err(), "");
+
+    const std::string mail = bbs.read("mail.in").value_or("");
+    EXPECT_EQ(mail.find("Mal configurado"), std::string::npos);
+    const Stored stored = storedFrom(mail);
+    EXPECT_EQ(stored.lost, 0);
+    // The second part, and the last one with the trailer.
+    EXPECT_EQ(wholeFor(stored, "QQ4ABC"), 2);
+    if (renamed) {
+      const Stored imported = storedFrom(bbs.read("imported.in").value_or(""));
+      EXPECT_EQ(imported.lost, 0);
+      EXPECT_EQ(wholeFor(imported, "QQ4ABC"), 1);
+    }
+  }
+}
+
+// Each message by its first line, byte for byte: a reply part whole, or the
+// other program's message, each counted once; anything else is torn. A mark
+// that a line end follows, and the line ends a mark became, stand between
+// messages; a mark right before a message would cut its first line.
+struct Tally {
+  std::map<std::string, int> whole;
+  int torn = 0;
+};
+
+Tally tallyOf(const std::string& mail, const std::string& other) {
+  Tally tally;
+  for (std::string message : messagesOf(mail)) {
+    std::size_t text = 0;
+    while (text < message.size() &&
+           (message[text] == '\r' || message[text] == '\n' ||
+            (message[text] == '\x1a' && (text + 1 == message.size() || message[text + 1] == '\r')))) {
+      ++text;
+    }
+    message.erase(0, text);
+    if (message.empty()) continue;
+    const std::string first = message.substr(message[0] == '\x1a' ? 1 : 0, message.find("\r\n"));
+    const bool reply = message.rfind("SP QQ4ABC", 0) == 0 &&
+                       message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+                       message.find("SP ", 3) == std::string::npos && message.ends_with("\r\n/EX\r\n");
+    // The other program's own mark before its next message is its own doing.
+    if (reply || message == other || message == "\x1a" + other || message == kOld) {
+      ++tally.whole[first.substr(0, 9)];
+    } else {
+      ++tally.torn;
+    }
+  }
+  return tally;
+}
+
+// Another program that ends each of its messages with an end mark appends
+// while a long run writes: every byte of it stays, and each message of the
+// run is whole, never behind a mark.
+TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
+  constexpr int kParts = 2000;
+  const std::string other = kOther + "\x1a";
+  DiskBbs bbs;
+  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+  bbs.write("system/hroute.sys", matchingLines(kParts));
+  bbs.write("a.in", requestFrom("QQ4ABC"));
+  bbs.write("mail.in", kOld + "\x1a");
+  const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Server server(Launch{{bbs.path("a.in")}, bbs.root()});
+  int appended = 0;
+  do {
+    ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+    ++appended;
+  } while (server.stillRunningAfter(milliseconds(0)));
+  ::close(fd);
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
+
+  const std::string mail = bbs.read("mail.in").value_or("");
+  Tally tally = tallyOf(mail, kOther);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.whole["SP QQ9OLD"], 1);
+  EXPECT_EQ(tally.whole["SP QQ4ABC"], kParts + 1);
+  EXPECT_EQ(tally.whole["SP QQ9OTH"], appended);
+  EXPECT_EQ(mail.find("\x1aSP QQ4ABC"), std::string::npos);
+}
+
+// A run stopped by the file-size limit, after which another program appends
+// its message: the message cut short is taken out (its end mark put back),
+// so the BBS does not store it and the other program's as one.
+TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
+  constexpr long long kLimit = 5000;
+  for (const bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "mail.in ended by a mark" : "mail.in without a mark");
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+    bbs.write("system/hroute.sys", matchingLines(100));
+    bbs.write("a.in", requestFrom("QQ4ABC"));
+    bbs.write("mail.in", kOld + (mark ? "\x1a" : ""));
+    Launch launch{{bbs.path("a.in")}, bbs.root()};
+    launch.fileSizeLimit = kLimit;
+    Server server(launch);
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+    EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
+    const std::string mail = bbs.read("mail.in").value_or("");
+    EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
+    // A mark stays a line feed: whole messages follow it.
+    EXPECT_EQ(mail[kOld.size()], mark ? '\n' : 'S');
+
+    const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, kOther.data(), kOther.size()), static_cast<ssize_t>(kOther.size()));
+    ::close(fd);
+    const Stored stored = storedFrom(bbs.read("mail.in").value_or(""));
+    EXPECT_EQ(stored.lost, 0);
+    EXPECT_EQ(wholeFor(stored, "QQ9OLD"), 1);
+    EXPECT_GT(wholeFor(stored, "QQ4ABC"), 10);
+    EXPECT_EQ(wholeFor(stored, "QQ9OTH"), 1);
+  }
+}
+
+// While another program appends, a take-out that finds the file grown past
+// the cut message writes blanks over it, which the BBS passes over: the other
+// program's messages stay whole and apart. (One that appends between the
+// take-out's look at the length and its cut loses that message: no host
+// call closes that window.)
+TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
+  constexpr long long kLimit = 6000;
+  constexpr int kRounds = 10;
+  int cutWithIt = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
+    bbs.write("system/hroute.sys", matchingLines(200));
+    bbs.write("a.in", requestFrom("QQ4ABC"));
+    bbs.write("mail.in", "");
+    std::atomic<bool> stop{false};
+    std::atomic<int> appended{0};
+    std::thread other([&] {
+      const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      while (fd >= 0 && !stop) {
+        if (::write(fd, kOther.data(), kOther.size()) == static_cast<ssize_t>(kOther.size())) ++appended;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    Launch launch{{bbs.path("a.in")}, bbs.root()};
+    launch.fileSizeLimit = kLimit;
+    Server server(launch);
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+    stop = true;
+    other.join();
+
+    const Stored stored = storedFrom(bbs.read("mail.in").value_or(""));
+    EXPECT_EQ(stored.lost, 0);
+    EXPECT_LE(wholeFor(stored, "QQ9OTH"), appended.load());
+    EXPECT_GE(wholeFor(stored, "QQ9OTH"), appended.load() - 1);
+    cutWithIt += appended.load() - wholeFor(stored, "QQ9OTH");
+  }
+  EXPECT_LE(cutWithIt, kRounds / 2);
+}
+
+// Standard output a full pipe that nobody reads: a stop still ends the run
+// within a second, whether it comes while a console write waits (the bell
+// before the notice) or while the run waits on its input, where '*Break*'
+// then finds no room.
+TEST(OwnBytes, AFullStandardOutputPipeDoesNotHoldAStop) {
+  for (const bool bell : {true, false}) {
+    SCOPED_TRACE(bell ? "waiting to ring the bell" : "waiting on a FIFO route table");
+    DiskBbs bbs;
+    bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
+    bbs.write("a.in", requestFrom("QQ4ABC"));
+    bbs.makeDirectory("system");
+    if (!bell) bbs.makeFifo("system/hroute.sys");
+    Launch launch{{bbs.path("a.in")}, bbs.root()};
+    launch.out = End::FullPipe;
+    Server server(launch);
+    EXPECT_TRUE(server.stillRunningAfter(milliseconds(300)));
+    const auto sent = std::chrono::steady_clock::now();
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    EXPECT_EQ(server.err().substr(server.err().rfind("zarpel: ")), "zarpel: break\n");
+    const Stored stored = storedFrom(bbs.read("mail.in").value_or(""));
+    EXPECT_EQ(stored.lost, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zarpel::testing::live
