@@ -1,33 +1,28 @@
 // zarpel-try: has the server answer one request the way the BBS has it answer
 // one, in a scratch copy of a BBS server directory, and tells what the BBS
-// would make of the messages it appended to "mail.in".
+// would make of the messages it appended to "mail.in"; or, with --check,
+// whether a server's setup lines up with the BBS's own configuration file.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/import_check.h"
+#include "tools/setup_check.h"
+#include "tools/try_run.h"
 
 namespace fs = std::filesystem;
+using namespace zarpel::tool;
 
 namespace {
 
-constexpr int kUsageStatus = 2;
-// The BBS cuts the user's subject to this before it writes the request.
-constexpr std::size_t kSubjectKept = 60;
 constexpr const char* kRequestName = "l_serv01.in";
 
 struct Options {
@@ -36,10 +31,13 @@ struct Options {
   std::string subject = "ARG @ QQ1BBS";
   fs::path server;
   bool keep = false;
+  // --check: the BBS's configuration file to check the setup against.
+  std::optional<fs::path> check;
 };
 
 void usage(std::ostream& out) {
   out << "usage: zarpel-try [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
+         "       zarpel-try --check [FBB.CONF] [--call CALL] [--subject TEXT] [--keep]\n"
          "       zarpel-try -h | --help\n"
          "\n"
          "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
@@ -55,16 +53,22 @@ void usage(std::ostream& out) {
          "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
          "  --server PATH   the server to run (default: the zarpel beside this program)\n"
          "  --keep          keep the scratch directory and say where it is\n"
+         "  --check [FBB.CONF]  check the setup against the BBS's configuration file\n"
          "  -h, --help      print this text\n"
          "\n"
+         "With --check it reads the BBS's configuration file FBB.CONF (by default\n"
+         "/etc/ax25/fbb.conf, else /usr/local/etc/ax25/fbb.conf) and says, point by point,\n"
+         "whether the server's setup lines up with it: the server line and its program\n"
+         "in the server directory, ZARPel.cfg with the BBS's call and data directory,\n"
+         "hroute.sys, the import file and the server directory's mail.in, the rights;\n"
+         "then it has the server answer a request in a scratch copy of the server\n"
+         "directory, as the BBS would run it, and reads the answer as the BBS would.\n"
+         "The subject is 'ARG' there unless --subject names another.\n"
+         "\n"
          "Exit status: 0 when the server ended with status 0 and the BBS would store\n"
-         "every message whole, as written; 1 otherwise (a message stored otherwise\n"
-         "than written, cut short or discarded, no mail.in); 2 for a wrong use.\n";
-}
-
-[[noreturn]] void fail(const std::string& text) {
-  std::cerr << "zarpel-try: " << text << "\n";
-  std::exit(kUsageStatus);
+         "every message whole, as written (with --check: when everything lines up);\n"
+         "1 otherwise (a message stored otherwise than written, cut short or\n"
+         "discarded, no mail.in; a point that does not line up); 2 for a wrong use.\n";
 }
 
 fs::path selfPath(const char* argv0) {
@@ -91,6 +95,7 @@ Options parseOptions(int argc, char** argv) {
   const fs::path self = selfPath(argv[0]);
   bool haveDir = false;
   bool haveServer = false;
+  bool haveSubject = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::optional<std::string> value;
@@ -113,6 +118,10 @@ Options parseOptions(int argc, char** argv) {
       options.call = take();
     } else if (arg == "--subject") {
       options.subject = take();
+      haveSubject = true;
+    } else if (arg == "--check") {
+      options.check = value ? fs::path(*value) : fs::path();
+      if (!value && i + 1 < argc && argv[i + 1][0] != '-') options.check = argv[++i];
     } else if (arg == "--server") {
       options.server = take();
       haveServer = true;
@@ -123,6 +132,15 @@ Options parseOptions(int argc, char** argv) {
       std::exit(kUsageStatus);
     }
   }
+  if (options.check) {
+    if (haveDir || haveServer)
+      fail(
+          "--check runs the program that the BBS's configuration names, in its server directory: no --dir, no "
+          "--server");
+    if (options.check->empty()) options.check = defaultBbsConfigFile();
+    if (!haveSubject) options.subject = "ARG";
+    return options;
+  }
   if (!haveDir) options.dir = defaultExamples(self);
   if (!haveServer) options.server = self.parent_path() / "zarpel";
   std::error_code error;
@@ -131,124 +149,6 @@ Options parseOptions(int argc, char** argv) {
   if (access(options.server.c_str(), X_OK) != 0) fail("cannot run the server " + options.server.string());
   options.server = fs::absolute(options.server);
   return options;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) fail("cannot write " + path.string());
-}
-
-// The server finds its files without regard to letter case; so does this.
-std::optional<fs::path> entryNamed(const fs::path& dir, std::string_view upperName) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (name == upperName) return entry.path();
-  }
-  return std::nullopt;
-}
-
-// Copies what the server could read. A link is followed, so that a mail.in
-// linked to the BBS's import file comes along as a copy; a dangling one, and
-// anything that is not a file or a directory, is left out.
-void copyTree(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const fs::path target = to / it->path().lexically_relative(from);
-    std::error_code kind;
-    if (it->is_directory(kind)) {
-      fs::create_directories(target, error);
-    } else if (it->is_regular_file(kind)) {
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
-    }
-  }
-  if (error) fail("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
-}
-
-// A scratch directory whose name the server's DOS name rules take as it is:
-// a base name of at most eight characters and no point.
-fs::path makeScratch() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zpXXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch directory: " + std::string(std::strerror(errno)));
-  return pattern;
-}
-
-struct ServerEnd {
-  int waitStatus = 0;
-  std::string standardError;
-};
-
-// As the BBS runs a server: in the server directory, with the request's
-// absolute path, SIGINT and SIGPIPE ignored, standard output a pipe that
-// nobody reads. Standard input is /dev/null so that nothing waits for a key.
-ServerEnd runServer(const fs::path& server, const fs::path& dir, const fs::path& request) {
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) fail("cannot make a pipe: " + std::string(std::strerror(errno)));
-  close(out[0]);
-  const pid_t child = fork();
-  if (child < 0) fail("cannot start the server: " + std::string(std::strerror(errno)));
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
-      _exit(127);
-    }
-    close(in);
-    close(out[1]);
-    close(err[0]);
-    close(err[1]);
-    signal(SIGINT, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    execl(server.c_str(), server.c_str(), request.c_str(), static_cast<char*>(nullptr));
-    const std::string text = "zarpel-try: cannot run " + server.string() + ": " + std::strerror(errno) + "\n";
-    if (write(2, text.data(), text.size()) < 0) _exit(127);
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  ServerEnd end;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(err[0], buffer, sizeof buffer);
-    if (got > 0) {
-      end.standardError.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(err[0]);
-  while (waitpid(child, &end.waitStatus, 0) < 0 && errno == EINTR) {
-  }
-  return end;
-}
-
-std::string shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\t') {
-      out += "<TAB>";
-    } else if (byte < 32 || byte >= 127) {
-      out += '<';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-      out += '>';
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // How each line of the file ends, when not with CR LF.
@@ -401,21 +301,19 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
 
 int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
+  if (options.check)
+    return checkSetup(*options.check, {options.call, options.subject, options.keep}, std::cout) ? 0 : 1;
 
   const fs::path scratch = makeScratch();
   copyTree(options.dir, scratch);
   std::error_code error;
 
-  std::string subject = options.subject;
-  if (subject.size() > kSubjectKept) subject.resize(kSubjectKept);
-  // The user's text keeps the CR LF the BBS stored it with; the lines the BBS
-  // writes itself end with LF alone.
-  const std::string request = "SP ZARPEL < " + options.call + "\n" + subject + "\nHola, que rutas conocen?\r\n\n/EX\n";
+  const std::string request = requestText(options.call, options.subject);
   const fs::path requestPath = scratch / kRequestName;
   writeFile(requestPath, request);
 
   std::size_t before = 0;
-  if (const auto old = entryNamed(scratch, "MAIL.IN")) before = readFile(*old).size();
+  if (const auto old = entryNamed(scratch, "MAIL.IN", "mail.in")) before = readFile(*old).size();
 
   std::cout << "BBS server directory " << options.dir.string() << ", copied to " << scratch.string() << "\n"
             << "request file " << requestPath.string() << ", as the BBS writes it:\n";
@@ -427,7 +325,7 @@ int main(int argc, char** argv) {
   std::cout << "the BBS runs: cd " << scratch.string() << " ; " << options.server.string() << " "
             << requestPath.string() << "\n";
 
-  const ServerEnd end = runServer(options.server, scratch, requestPath);
+  const ServerEnd end = runServer(options.server, scratch, requestPath.string());
   bool normal = false;
   std::cout << "\nserver exit status: " << statusText(end.waitStatus, normal) << "\n";
   if (end.standardError.empty()) {
@@ -438,7 +336,7 @@ int main(int argc, char** argv) {
   }
 
   bool allWhole = false;
-  if (const auto mailIn = entryNamed(scratch, "MAIL.IN")) {
+  if (const auto mailIn = entryNamed(scratch, "MAIL.IN", "mail.in")) {
     allWhole = showMailIn(readFile(*mailIn), before);
   } else {
     std::cout << "\nno mail.in: the user gets no answer.\n";

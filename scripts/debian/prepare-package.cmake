@@ -1,7 +1,7 @@
 # Run by CPack on its staging tree before it builds the package, to do what
 # Debian's own helpers would: manual pages and the changelog gzipped without
-# a time stamp, and the binaries rid of the .comment and .note sections (only
-# those: the symbols go later, see package-config.cmake).
+# a time stamp, the binaries (stripped already) rid of the .comment and .note
+# sections, and the package's lintian overrides where lintian looks.
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/*.1")
 file(GLOB_RECURSE changelogs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/zarpel/changelog")
 foreach(file IN LISTS pages changelogs)
@@ -21,3 +21,9 @@ if(CPACK_ZARPEL_OBJCOPY)
     endif()
   endforeach()
 endif()
+
+file(GLOB docs LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/zarpel")
+foreach(doc IN LISTS docs)
+  get_filename_component(share "${doc}/../.." ABSOLUTE)
+  configure_file("${CPACK_ZARPEL_LINTIAN_OVERRIDES}" "${share}/lintian/overrides/zarpel" COPYONLY)
+endforeach()

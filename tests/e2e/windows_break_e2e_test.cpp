@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "support/example_replies.h"
 #include "support/windows_e2e_run.h"
+#include "support/windows_pipe.h"
 
 namespace zarpel::testing {
 namespace {
@@ -64,6 +66,38 @@ TEST_F(WindowsConsoleBreak, AnInheritedIgnoredCtrlCStaysIgnored) {
   EXPECT_FALSE(run.endsWithin(500));
   ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
   EXPECT_FALSE(run.endsWithin(1000));
+}
+
+// Standard output a full pipe that nobody reads: the break still ends the
+// run within a second, whether it comes while the bell waits for room (no
+// route table) or while the run waits on the console, where '*Break*' then
+// finds no room.
+TEST_F(WindowsConsoleBreak, AFullStandardOutputPipeDoesNotHoldTheBreak) {
+  for (const bool bell : {true, false}) {
+    SCOPED_TRACE(bell ? "waiting to ring the bell" : "waiting on the console");
+    WindowsBbs bbs;
+    bbs.copyExamples();
+    if (bell) bbs.remove("system\\hroute.sys");
+    WindowsPipe out;
+    out.fill();
+    RunningExe run(bell ? " " + bbs.path("request.in") : " " + bbs.path("CON"), bbs.root(), out.writeEnd());
+    EXPECT_FALSE(run.endsWithin(500));
+    const DWORD sent = ::GetTickCount();
+    ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
+    ASSERT_TRUE(run.endsWithin(5000));
+    EXPECT_LT(::GetTickCount() - sent, 1000u);
+    const ExeResult result = run.result();
+    EXPECT_EQ(result.status, 1u);
+    EXPECT_EQ(result.err, "zarpel: break\r\n");
+    // The notice that follows the bell goes in whole or not at all.
+    const std::optional<std::string> mailIn = bbs.read("mail.in");
+    if (!bell) {
+      EXPECT_FALSE(mailIn.has_value());
+    }
+    if (mailIn) {
+      EXPECT_EQ(mailIn->substr(mailIn->rfind('/')), "/EX\r\n");
+    }
+  }
 }
 
 }  // namespace

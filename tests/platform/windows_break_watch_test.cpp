@@ -11,6 +11,7 @@ namespace zarpel {
 namespace {
 
 bool signalled() { return ::WaitForSingleObject(static_cast<HANDLE>(breakSignal()), 0) == WAIT_OBJECT_0; }
+bool stopping() { return ::WaitForSingleObject(static_cast<HANDLE>(stopSignal()), 0) == WAIT_OBJECT_0; }
 
 TEST(WindowsBreakWatch, NotesTheBreakKeyAndTheStoppingEvents) {
   struct Row {
@@ -34,6 +35,8 @@ TEST(WindowsBreakWatch, NotesTheBreakKeyAndTheStoppingEvents) {
     EXPECT_EQ(watch.takeNote(), row.noted);
     EXPECT_FALSE(watch.takeNote());
     EXPECT_FALSE(signalled());
+    // Taking the note leaves the run being stopped, from the first one on.
+    EXPECT_TRUE(stopping());
   }
   watch.stop();
   watch.stop();
@@ -46,6 +49,7 @@ TEST(WindowsBreakWatch, StartClearsAnEarlierNote) {
   watch.start();
   EXPECT_FALSE(watch.takeNote());
   EXPECT_FALSE(signalled());
+  EXPECT_FALSE(stopping());
 }
 
 // Through the host itself, where the process has a console to send the

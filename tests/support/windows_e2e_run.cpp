@@ -110,7 +110,7 @@ struct RunningExe::Parts {
   HANDLE process = nullptr;
 };
 
-RunningExe::RunningExe(std::string_view commandText, const std::string& cwd)
+RunningExe::RunningExe(std::string_view commandText, const std::string& cwd, void* output)
     : parts_(std::make_unique<Parts>(freshDirectory("zarpel-out-"))) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE nul =
@@ -123,7 +123,7 @@ RunningExe::RunningExe(std::string_view commandText, const std::string& cwd)
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
-  startup.hStdOutput = parts_->out.handle();
+  startup.hStdOutput = output != nullptr ? static_cast<HANDLE>(output) : parts_->out.handle();
   startup.hStdError = parts_->err.handle();
   PROCESS_INFORMATION child{};
   const std::wstring directory = wide(cwd);

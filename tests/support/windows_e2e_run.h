@@ -41,11 +41,13 @@ struct ExeResult {
 
 // The built zarpel.exe, started with `commandText` written after its name in
 // the command line, as it is, in `cwd`; standard input is NUL, standard
-// output and standard error are captured. It shares the test's console, when
-// there is one. A run still going when the object goes is ended.
+// output and standard error are captured, or standard output is `output`
+// (an inheritable HANDLE) when one is given, and is then not captured. It
+// shares the test's console, when there is one. A run still going when the
+// object goes is ended.
 class RunningExe {
  public:
-  RunningExe(std::string_view commandText, const std::string& cwd);
+  RunningExe(std::string_view commandText, const std::string& cwd, void* output = nullptr);
   ~RunningExe();
   RunningExe(const RunningExe&) = delete;
   RunningExe& operator=(const RunningExe&) = delete;

@@ -17,6 +17,11 @@ HANDLE noteEvent() {
   return event;
 }
 
+HANDLE stopEvent() {
+  static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
 BOOL WINAPI onControl(DWORD event) {
   if (!noteControlEvent(event)) return FALSE;
   if (endsTheProcess(event)) {
@@ -39,6 +44,7 @@ bool noteControlEvent(unsigned long event) {
     case CTRL_SHUTDOWN_EVENT:
       breakNoted = true;
       ::SetEvent(noteEvent());
+      ::SetEvent(stopEvent());
       return true;
     default: return false;
   }
@@ -52,6 +58,8 @@ bool breakPending() { return breakNoted; }
 
 void* breakSignal() { return noteEvent(); }
 
+void* stopSignal() { return stopEvent(); }
+
 WindowsBreakWatch::~WindowsBreakWatch() { stop(); }
 
 void WindowsBreakWatch::start() {
@@ -60,6 +68,7 @@ void WindowsBreakWatch::start() {
   // is installed is the run's and is not lost.
   breakNoted = false;
   ::ResetEvent(noteEvent());
+  ::ResetEvent(stopEvent());
   // Adding a handler leaves the inherited "ignore Ctrl+C" as it is; only
   // SetConsoleCtrlHandler(nullptr, FALSE) would clear it.
   started_ = ::SetConsoleCtrlHandler(onControl, TRUE) != 0;

@@ -34,6 +34,10 @@ bool breakPending();
 // waits that a break must end.
 void* breakSignal();
 
+// An event object that is set from the first break noted since the watch
+// started and stays set when the note is taken: the run is being stopped.
+void* stopSignal();
+
 // What the handler does with one console control event (CTRL_C_EVENT ...):
 // true when it is the break key or a stopping event, which it notes.
 bool noteControlEvent(unsigned long event);

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/windows/windows_break_watch.h"
 
@@ -15,9 +17,10 @@ bool isConsole(DWORD which) {
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
-void writeAll(DWORD which, std::string_view bytes) {
-  const HANDLE handle = ::GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // the BBS closed it
+// Once the run is being stopped, how long a write may still take.
+constexpr DWORD kLastWriteMs = 200;
+
+void writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD put = 0;
     const DWORD size = static_cast<DWORD>(bytes.size() > 0x10000 ? 0x10000 : bytes.size());
@@ -26,18 +29,70 @@ void writeAll(DWORD which, std::string_view bytes) {
   }
 }
 
+bool finished(HANDLE thread, DWORD milliseconds) {
+  return ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+}
+
 }  // namespace
+
+// The bytes stay with this side: the thread only writes them, so that one
+// ended with the process holds no lock of the heap's.
+struct WindowsConsole::Writer {
+  HANDLE handle;
+  std::string bytes;
+  HANDLE thread = nullptr;
+
+  static DWORD WINAPI run(void* writer) {
+    const Writer& mine = *static_cast<Writer*>(writer);
+    writeAll(mine.handle, mine.bytes);
+    return 0;
+  }
+};
 
 WindowsConsole::WindowsConsole()
     : inputIsConsole_(isConsole(STD_INPUT_HANDLE)), outputIsConsole_(isConsole(STD_OUTPUT_HANDLE)) {}
 
-void WindowsConsole::write(std::string_view bytes) { writeAll(STD_OUTPUT_HANDLE, bytes); }
+WindowsConsole::~WindowsConsole() {
+  // A writer left behind may still read its bytes: they go with the process.
+  outputPending_.release();
+  errorPending_.release();
+}
+
+void WindowsConsole::put(unsigned long which, std::string_view bytes, std::unique_ptr<Writer>& pending) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;  // the BBS closed it
+  if (pending) {
+    // Nothing goes past a write that is still waiting.
+    if (!finished(pending->thread, 0)) return;
+    ::CloseHandle(pending->thread);
+    pending.reset();
+  }
+  // A blocked WriteFile ends only when the pipe is read or closed: under wine
+  // CancelSynchronousIo cannot end one on a Linux pipe, and a pipe's room
+  // cannot be read there. So a thread of its own writes, and this one waits
+  // for it or for the stop.
+  auto writer = std::make_unique<Writer>(Writer{handle, std::string(bytes)});
+  writer->thread = ::CreateThread(nullptr, 0, Writer::run, writer.get(), 0, nullptr);
+  if (writer->thread == nullptr) {
+    writeAll(handle, bytes);  // no thread to be had: the write as the host gives it
+    return;
+  }
+  const HANDLE waits[2] = {writer->thread, static_cast<HANDLE>(stopSignal())};
+  const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  if (woke == WAIT_OBJECT_0 || finished(writer->thread, kLastWriteMs)) {
+    ::CloseHandle(writer->thread);
+    return;
+  }
+  pending = std::move(writer);
+}
+
+void WindowsConsole::write(std::string_view bytes) { put(STD_OUTPUT_HANDLE, bytes, outputPending_); }
 
 void WindowsConsole::writeError(std::string_view line) {
   // One write, so that the line is not torn among other writers of the log.
   std::string whole(line);
   whole += "\r\n";
-  writeAll(STD_ERROR_HANDLE, whole);
+  put(STD_ERROR_HANDLE, whole, errorPending_);
 }
 
 bool WindowsConsole::inputIsConsole() { return inputIsConsole_; }
