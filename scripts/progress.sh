@@ -68,6 +68,36 @@ missing_packages() {
   done
 }
 
+# cross_triple ARCH: prints the GNU triple of an ARM architecture that the
+# server cross-builds for (arm64, armhf), the name of its toolchain file in
+# cmake/; fails for any other.
+cross_triple() {
+  case "$1" in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    *) return 1 ;;
+  esac
+}
+
+# cross_install ARCH GROUP PACKAGE...: installs those of the packages that
+# are missing (the target's own as NAME:ARCH), adding ARCH to dpkg's
+# architectures first, since the target's libraries come from the multiarch
+# archive of its architecture. Not as root, says the command and fails.
+cross_install() {
+  local arch=$1 group=$2 missing
+  shift 2
+  mapfile -t missing < <(missing_packages "$@")
+  ((${#missing[@]} > 0)) || return 0
+  if ((EUID != 0)); then
+    says "missing packages: ${missing[*]}"
+    says "as root, run: dpkg --add-architecture $arch && apt-get update && apt-get install ${missing[*]}"
+    return 1
+  fi
+  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  timed "apt-get update" apt-get update -qq
+  apt_install "$group" "${missing[@]}"
+}
+
 # tests_shown: filters ctest's output: the lines of each test that passed
 # give way to a line at every tenth of the tests done; failures, their
 # output and the summary stay.
