@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/processor.h"
 
 namespace zarpel {
 
@@ -28,6 +29,7 @@ struct Platform {
   // The command text: the arguments joined with one blank between them.
   std::string commandText;
   HostTexts texts;
+  ProcessorFeatures processor;
 };
 
 }  // namespace zarpel

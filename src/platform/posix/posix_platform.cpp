@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/posix/posix_processor.h"
 #include "platform/posix/posix_texts.h"
 
 namespace zarpel {
@@ -39,7 +40,8 @@ PosixHost::PosixHost(int argc, char** argv)
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
-      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts()} {
+      platform_{
+          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {
   // As early as can be: a signal from now on is a break, not the end.
   breakWatch_.start();
 }
