@@ -16,9 +16,6 @@ import sys
 BEGIN = "<!-- figures: begin (written by bench/run_bench.sh) -->"
 END = "<!-- figures: end -->"
 
-RSS_LIMIT_KIB = 4096
-
-
 def occurrences(text, key):
     count, at = 0, text.find(key)
     while at >= 0:
@@ -129,37 +126,18 @@ def busy_cores(before, after):
     return (total - idle) / total * os.cpu_count() if total else 0.0
 
 
-def case_block(work, name, meta, commands):
-    hf = load(os.path.join(work, f"{name}.json"))
-    results = {r["command"]: r for r in hf["results"]}
-    rss = load(os.path.join(work, f"{name}-rss.json"))
-    size = meta["bytes"]
-    out = []
-    medians = {}
-    spreads = []
-    out.append("| command | median | min | max | σ | throughput | peak RSS, median (min–max) |")
-    out.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
-    for label, shown in commands:
-        r = results[label]
-        times = r["times"]
-        median = statistics.median(times)
-        medians[label] = median
-        spreads.append((iqr(times) / median if median else 0.0, label))
-        if label == "zarpel":
-            zarpel_spread = spreads[-1][0]
-        rate = "–" if label == "true" else f"{size / median / 1e9:.2f} GB/s"
-        out.append(f"| `{shown}` | {ms(median)} | {ms(min(times))} | {ms(max(times))} | "
-                   f"{ms(statistics.pstdev(times))} | {rate} | {mib(rss[label]['median'])} "
-                   f"({mib(rss[label]['min'])}–{mib(rss[label]['max'])}) |")
-    return out, medians, rss, spreads, zarpel_spread, len(next(iter(results.values()))["times"])
-
-
-INTEGERS = {"bytes", "lines", "matches", "quota", "parts", "warmup", "nproc"}
+CASES = (
+    ("typical", "Typical request"),
+    ("common", "Common key"),
+    ("mid", "Mid-size table"),
+    ("big", "Large table"),
+)
+INTEGERS = {"bytes", "lines", "matches", "quota", "parts", "warmup", "nproc", "rounds"}
 
 
 def load_meta(path):
-    """meta.tsv: 'name<TAB>value' lines, a case's names prefixed 'big.' or 'small.'."""
-    meta = {"big": {}, "small": {}}
+    """meta.tsv: 'name<TAB>value' lines, a case's names prefixed with the case."""
+    meta = {name: {} for name, _ in CASES}
     with open(path) as f:
         for line in f:
             name, _, value = line.rstrip("\n").partition("\t")
@@ -169,9 +147,42 @@ def load_meta(path):
     return meta
 
 
+def shown(label, key, before):
+    return {
+        "zarpel": "zarpel REQUEST",
+        "before": f"zarpel of {before} REQUEST",
+        "same_work": "same_work REQUEST",
+        "true": "/bin/true",
+        "grep": f"grep -c -F {key} TABLE",
+        "rg": f"rg --no-mmap -c -F {key} TABLE",
+        "floor": "dd if=TABLE of=/dev/null bs=256k",
+    }[label]
+
+
+def pooled(work, name, rounds):
+    """Each command's times over all the rounds of a case."""
+    times = {}
+    for round_number in range(1, rounds + 1):
+        for r in load(os.path.join(work, f"{name}-{round_number}.json"))["results"]:
+            times.setdefault(r["command"], []).extend(r["times"])
+    return times
+
+
+# Targets: (case, numerator, denominator, limit).
+RATIO_TARGETS = (
+    ("typical", "zarpel", "same_work", 1.05),
+    ("mid", "zarpel", "rg", 0.8),
+    ("mid", "zarpel", "floor", 1.2),
+    ("big", "zarpel", "rg", 0.8),
+    ("big", "zarpel", "floor", 1.2),
+)
+RSS_LIMIT_KIB = 3 * 1024
+
+
 def report(args):
     work = args.work
     meta = load_meta(os.path.join(work, "meta.tsv"))
+    before = meta.get("before")
     lines = []
     add = lines.append
     add(BEGIN)
@@ -180,65 +191,86 @@ def report(args):
     add("")
     add(f"- machine: {meta['nproc']} CPUs (nproc), {meta['cpu']}, kernel {meta['kernel']}, "
         f"{meta['memory']} of memory")
-    add(f"- tree measured: {meta['revision']}; zarpel built with CMAKE_BUILD_TYPE=Release by {meta['compiler']}")
+    add(f"- tree measured: {meta['revision']}" + (f", beside zarpel of {before} (\"before\")" if before else "")
+        + f"; built with CMAKE_BUILD_TYPE=Release by {meta['compiler']}")
+    add(f"- key scout paths on this processor: {meta['scout'].strip()}; the run takes the last")
     add(f"- tools: {meta['grep']}, {meta['rg']}, {meta['hyperfine']}")
     add(f"- command: `{args.command}`")
     add("- whole processes timed by hyperfine -N (no shell), output to a pipe, standard input /dev/null, "
-        "tables in the page cache; zarpel runs in its scratch BBS directory with the request's absolute "
-        "path, mail.in removed before each run; peak RSS from /usr/bin/time -f %M over nine runs of each")
+        "tables in the page cache; each case in several rounds of all its commands, the times pooled; "
+        "zarpel and same_work run in the case's BBS directory with the request's absolute path, mail.in "
+        "removed before each run; peak RSS from /usr/bin/time -f %M over nine runs")
     add("")
 
-    verdicts = []
+    medians = {}
+    rss = {}
     noise = []
-    for name, title in (("big", "Large table"), ("small", "Small table")):
+    for name, title in CASES:
         m = meta[name]
-        commands = [("zarpel", "zarpel REQUEST"), ("grep", f"grep -c -F {m['key']} TABLE"),
-                    ("rg", f"rg --no-mmap -c -F {m['key']} TABLE")]
-        if name == "small":
-            commands.append(("true", "/bin/true"))
-        block, medians, rss, spreads, zarpel_spread, runs = case_block(work, name, m, commands)
+        labels = m["commands"].split()
+        times = pooled(work, name, m["rounds"])
+        rss[name] = load(os.path.join(work, f"{name}-rss.json"))
+        med = {label: statistics.median(times[label]) for label in labels}
+        medians[name] = med
         add(f"### {title}: {m['bytes']:,} bytes, {m['lines']:,} lines, {m['eol']} line ends")
         add("")
-        add(f"Key `{m['key']}` in {m['matches']:,} lines ({m['check']}); quota {m['quota']}, "
-            f"so {m['parts']} reply part{'' if m['parts'] == 1 else 's'}; {runs} timed runs of each command after {m['warmup']} warm-up runs.")
+        add(f"Key `{m['key']}` in {m['matches']:,} lines ({m['check']}); quota {m['quota']}, so {m['parts']} "
+            f"reply part{'' if m['parts'] == 1 else 's'}; {len(times['zarpel'])} timed runs of each command in "
+            f"{m['rounds']} rounds, {m['warmup']} warm-up runs a round.")
         add("")
-        lines.extend(block)
+        add("| command | median | min | max | σ | throughput | zarpel ÷ it |")
+        add("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+        spreads = []
+        for label in labels:
+            t = times[label]
+            spreads.append((iqr(t) / med[label], label))
+            rate = "–" if label == "true" else f"{m['bytes'] / med[label] / 1e9:.2f} GB/s"
+            ratio = "" if label == "zarpel" else f"{med['zarpel'] / med[label]:.2f}"
+            add(f"| `{shown(label, m['key'], before)}` | {ms(med[label])} | {ms(min(t))} | {ms(max(t))} | "
+                f"{ms(statistics.pstdev(t))} | {rate} | {ratio} |")
         add("")
-        ratios = [("zarpel/grep", medians["zarpel"] / medians["grep"]),
-                  ("zarpel/rg", medians["zarpel"] / medians["rg"])]
-        if "true" in medians:
-            ratios.append(("zarpel/true", medians["zarpel"] / medians["true"]))
-        add("Ratios of the medians: " + ", ".join(f"{n} **{v:.2f}**" for n, v in ratios) + ".")
+        if before:
+            others = [label for label in labels if label not in ("zarpel", "before")]
+            add("Before → after: " + ", ".join(
+                f"÷ {label} {med['before'] / med[label]:.2f} → {med['zarpel'] / med[label]:.2f}" for label in others)
+                + f"; after ÷ before {med['zarpel'] / med['before']:.2f}.")
+            add("")
+        r = rss[name]
+        add("Peak RSS of zarpel: " + f"{mib(r['zarpel']['median'])} ({mib(r['zarpel']['min'])}–"
+            f"{mib(r['zarpel']['max'])})" + (f"; before {mib(r['before']['median'])}" if "before" in r else "") + ".")
         add("")
         cores = busy_cores(m["stat_before"], m["stat_after"])
         worst, worst_label = max(spreads)
-        noise.append((title, m["load_before"], m["load_after"], cores, worst, worst_label, zarpel_spread))
-        r = dict(ratios)
-        if name == "big":
-            verdicts.append((f"{title}, rare key, quota {m['quota']}: zarpel ≤ 0.5 × grep -c -F",
-                             f"{r['zarpel/grep']:.2f} ×", r["zarpel/grep"] <= 0.5))
-            verdicts.append((f"{title}, rare key, quota {m['quota']}: zarpel ≤ 1.2 × rg --no-mmap -c -F",
-                             f"{r['zarpel/rg']:.2f} ×", r["zarpel/rg"] <= 1.2))
-            big_rss = rss["zarpel"]
-        else:
-            verdicts.append((f"{title}, key {m['key']}, quota {m['quota']}: zarpel ≤ 2 × /bin/true",
-                             f"{r['zarpel/true']:.2f} ×", r["zarpel/true"] <= 2.0))
-            small_rss = rss["zarpel"]
-    # The same: the medians differ by no more than the runs of one table spread.
-    spread = max(big_rss["max"] - big_rss["min"], small_rss["max"] - small_rss["min"])
-    difference = big_rss["median"] - small_rss["median"]
-    worst = max(big_rss["max"], small_rss["max"])
-    verdicts.append(("zarpel's peak RSS ≤ 4 MiB", f"at most {mib(worst)}", worst <= RSS_LIMIT_KIB))
-    verdicts.append(("zarpel's peak RSS the same for both tables (medians apart by no more than the "
-                     "runs of one table spread)",
-                     f"medians {mib(big_rss['median'])} large, {mib(small_rss['median'])} small: "
-                     f"{difference:+d} KiB, runs spread up to {spread} KiB", abs(difference) <= spread))
+        own = next(v for v, label in spreads if label == "zarpel")
+        noise.append((title, m["load_before"], m["load_after"], cores, worst, worst_label, own))
+
+    verdicts = []
+    for name, top, bottom, limit in RATIO_TARGETS:
+        title = dict(CASES)[name]
+        for label, who in (("zarpel", "after"), ("before", "before")):
+            if label == "before" and not before:
+                continue
+            value = medians[name][label] / medians[name][bottom]
+            verdicts.append((f"{title}: zarpel ≤ {limit} × {shown(bottom, meta[name]['key'], before)}"
+                             + (f" ({who})" if before else ""), f"{value:.2f} ×", value <= limit, label))
+    for label, who in (("zarpel", "after"), ("before", "before")):
+        if label == "before" and not before:
+            continue
+        worst = max(rss[name][label]["max"] for name, _ in CASES)
+        verdicts.append((f"zarpel's peak RSS under 3 MiB" + (f" ({who})" if before else ""), f"at most {mib(worst)}",
+                         worst < RSS_LIMIT_KIB, label))
+        meds = [rss[name][label]["median"] for name, _ in CASES]
+        spread = max(rss[name][label]["max"] - rss[name][label]["min"] for name, _ in CASES)
+        verdicts.append((f"zarpel's peak RSS flat: the medians of all cases apart by no more than one case's "
+                         f"runs spread" + (f" ({who})" if before else ""),
+                         f"medians {mib(min(meds))}–{mib(max(meds))}, apart {max(meds) - min(meds)} KiB, "
+                         f"runs spread up to {spread} KiB", max(meds) - min(meds) <= spread, label))
 
     add("### Targets")
     add("")
     add("| target | measured | |")
     add("| --- | --- | --- |")
-    for target, measured, ok in verdicts:
+    for target, measured, ok, _ in verdicts:
         add(f"| {target} | {measured} | {'met' if ok else '**not met**'} |")
     add("")
 
@@ -297,7 +329,7 @@ def report(args):
         with open(args.results, "w") as f:
             f.write(text)
         print(f"run_bench: figures written to {args.results}", file=sys.stderr)
-    return 0 if all(ok for _, _, ok in verdicts) else 3
+    return 0 if all(ok for _, _, ok, label in verdicts if label == "zarpel") else 3
 
 
 def main():

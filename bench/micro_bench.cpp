@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "failure/break_poll.h"
+#include "platform/posix/posix_processor.h"
 #include "support/fake_platform.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
@@ -127,7 +129,7 @@ void fieldByField(benchmark::State& state, Shape shape) {
 void skimming(benchmark::State& state, Shape shape, std::string_view key) {
   const std::string& bytes = tableOf(shape);
   Reading reading(bytes);
-  const KeyScout scout(key);
+  const KeyScout scout(key, KeyScout::fastest(posixProcessorFeatures()));
   std::int64_t slowFields = 0;
   std::int64_t matches = 0;
   auto onMatch = [&matches](std::string_view field, int occurrences) {
@@ -155,13 +157,13 @@ void skimming(benchmark::State& state, Shape shape, std::string_view key) {
 }
 
 // KeyScout::next over one read block, candidate after candidate.
-void scoutBlock(benchmark::State& state, std::string_view key, bool wide) {
+void scoutBlock(benchmark::State& state, std::string_view key, ScoutPath path) {
   const std::string& table = tableOf(Shape::Plain);
   // The scout reads a little past the end it is given.
   std::string block = table.substr(0, FieldReader::kReadBlock);
   const std::size_t end = block.size();
   block.append(KeyScout::kMaxKey + 64, '\0');
-  const KeyScout scout(key, wide);
+  const KeyScout scout(key, path);
   std::int64_t candidates = 0;
   for (auto _ : state) {
     candidates = 0;
@@ -208,11 +210,13 @@ void registerAll() {
   benchmark::RegisterBenchmark("FieldReader/skimLines/plain/ARG", [](benchmark::State& state) {
     skimming(state, Shape::Plain, kCommonKey);
   })->Unit(benchmark::kMillisecond);
-  for (const bool wide : {false, true}) {
-    const std::string width = wide ? "wide" : "narrow";
+  const std::pair<ScoutPath, const char*> paths[] = {
+      {ScoutPath::Bytes, "bytes"}, {ScoutPath::Baseline, "baseline"}, {ScoutPath::Avx2, "avx2"}};
+  for (const auto& [path, pathName] : paths) {
+    if (!KeyScout::runs(path, posixProcessorFeatures())) continue;
     for (const std::string_view key : {kRareKey, kCommonKey}) {
-      benchmark::RegisterBenchmark(("KeyScout/next/" + width + "/" + std::string(key)).c_str(),
-                                   [key, wide](benchmark::State& state) { scoutBlock(state, key, wide); })
+      benchmark::RegisterBenchmark(("KeyScout/next/" + std::string(pathName) + "/" + std::string(key)).c_str(),
+                                   [key, path](benchmark::State& state) { scoutBlock(state, key, path); })
           ->Unit(benchmark::kMicrosecond);
     }
   }

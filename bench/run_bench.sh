@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times whole processes of zarpel, grep and ripgrep side by side on the same
-# generated route tables, checks zarpel's answer, and writes the figures into
-# bench/RESULTS.md. Run from anywhere; bench/run_bench.sh --help for options.
+# Times whole processes of zarpel beside the floors it is held to (reading the
+# table, and a small C program doing a typical request's work and nothing
+# else), ripgrep and grep, side by side on the same generated route tables;
+# checks zarpel's answers first and writes the figures into bench/RESULTS.md.
+# Run from anywhere; bench/run_bench.sh --help for options.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -9,17 +11,20 @@ root=$(dirname "$here")
 
 dir=/tmp/zarpel-bench
 build=$root/build-bench
+before=
 big_size=1GB
+mid_size=200MB
 small_size=1MB
 rare_key=ZZQRARE
 rare_every=10000
 big_quota=1000
+typical_every=2450
+typical_quota=20
 common_key=ARG
-small_quota=20
+common_quota=20
 big_runs=15
-big_warmup=3
 small_runs=300
-small_warmup=30
+rounds=20
 eol=crlf
 results=$root/bench/RESULTS.md
 micro=1
@@ -30,23 +35,35 @@ usage() {
   cat <<EOF
 usage: bench/run_bench.sh [options]
 
-Builds zarpel, make_route_table and micro_bench in $build (Release), makes a
-large table with a rare key and a small one, and times on each, side by side,
-whole runs of zarpel answering a request in a scratch BBS directory,
-'grep -c -F KEY TABLE' (output to a pipe), 'rg --no-mmap -c -F KEY TABLE', and
-on the small table /bin/true. Checks first that zarpel lists exactly the routes
-holding the key. Prints the figures and writes them into RESULTS.md.
+Builds zarpel, same_work, make_route_table and micro_bench in $build
+(Release), makes four route tables, checks that zarpel lists exactly the
+routes holding the key in each, and times whole runs side by side:
 
-  --dir DIR            scratch directory (default $dir); holds one table of each size
+  typical   a 1 MB table holding the key in 17 lines, one reply part: zarpel
+            beside same_work (the same three files read, memmem, the same
+            reply appended in one write) and /bin/true
+  common    the 1 MB table, the common key ARG, 28 reply parts: zarpel beside
+            same_work, grep and ripgrep
+  mid, big  200 MB and 1 GB tables, a rare key: zarpel beside the read floor
+            (dd if=TABLE of=/dev/null bs=256k), rg --no-mmap -c -F and grep -c -F
+
+Each case is timed in ROUNDS hyperfine runs of all its commands, so that a
+change of load falls on every command alike; the figures pool the rounds.
+Prints the figures and writes them into RESULTS.md.
+
+  --dir DIR            scratch directory (default $dir); holds the tables
+  --before REV         also time zarpel built from git revision REV, beside the rest
+  --rounds N           hyperfine runs of each case (default $rounds)
   --big-size SIZE      large table (default $big_size; kB MB GB or KiB MiB GiB)
-  --small-size SIZE    small table (default $small_size)
-  --rare-key KEY       key planted in the large table (default $rare_key)
-  --rare-every LINES   lines per planted key (default $rare_every)
-  --big-quota N        matches per reply part for the large table (default $big_quota)
-  --common-key KEY     key asked of the small table (default $common_key)
-  --small-quota N      matches per reply part for the small table (default $small_quota)
-  --big-runs N         timed runs of each command on the large table (default $big_runs)
-  --small-runs N       timed runs on the small table (default $small_runs)
+  --mid-size SIZE      mid-size table (default $mid_size)
+  --small-size SIZE    small tables (default $small_size)
+  --rare-key KEY       key planted in the tables (default $rare_key)
+  --rare-every LINES   lines per planted key in the mid and big tables (default $rare_every)
+  --big-quota N        matches per reply part there (default $big_quota)
+  --typical-every N    lines per planted key in the typical table (default $typical_every)
+  --common-key KEY     key asked of the common case (default $common_key)
+  --big-runs N         timed runs of each command on a large table, in all rounds (default $big_runs)
+  --small-runs N       timed runs on a small table, in all rounds (default $small_runs)
   --eol crlf|lf        line ends of the tables (default $eol)
   --results FILE       where the figures go (default bench/RESULTS.md)
   --no-results         only print the figures
@@ -63,13 +80,16 @@ command_line="bench/run_bench.sh${*:+ $*}"
 while (($#)); do
   case $1 in
     --dir) dir=$2; shift ;;
+    --before) before=$2; shift ;;
+    --rounds) rounds=$2; shift ;;
     --big-size) big_size=$2; shift ;;
+    --mid-size) mid_size=$2; shift ;;
     --small-size) small_size=$2; shift ;;
     --rare-key) rare_key=$2; shift ;;
     --rare-every) rare_every=$2; shift ;;
     --big-quota) big_quota=$2; shift ;;
+    --typical-every) typical_every=$2; shift ;;
     --common-key) common_key=$2; shift ;;
-    --small-quota) small_quota=$2; shift ;;
     --big-runs) big_runs=$2; shift ;;
     --small-runs) small_runs=$2; shift ;;
     --eol) eol=$2; shift ;;
@@ -92,18 +112,36 @@ for word in "$dir" "$build" "$rare_key" "$common_key"; do
   [[ $word =~ ^[A-Za-z0-9_./#+-]+$ ]] || die "'$word': only letters, digits and _ . / # + - are taken here"
 done
 [[ $eol == crlf || $eol == lf ]] || die "--eol takes crlf or lf"
+((rounds >= 1)) || die "--rounds takes a number from 1 up"
 
 # ---------------------------------------------------------------- tools
 
-"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ make hyperfine ripgrep time python3 libbenchmark-dev" ||
+"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ gcc make hyperfine ripgrep time python3 libbenchmark-dev coreutils" ||
   die "the packages the benchmarks need are missing"
 
 say "building in $build"
 cmake -S "$root" -B "$build" -DZARPEL_BENCH=ON -DZARPEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target zarpel make_route_table micro_bench >/dev/null
+cmake --build "$build" -j"$jobs" --target zarpel same_work make_route_table micro_bench >/dev/null
 zarpel=$build/zarpel
+same_work=$build/bench/same_work
 generator=$build/bench/make_route_table
 report=(python3 "$here/bench_report.py")
+
+zarpel_before=
+if [[ -n $before ]]; then
+  # The other revision's tree, exported beside this build and built alike.
+  before_rev=$(git -C "$root" rev-parse --short "$before^{commit}") || die "no revision $before"
+  before_build=$build/before-$before_rev
+  if [[ ! -x $before_build/build/zarpel ]]; then
+    say "building zarpel of $before_rev in $before_build"
+    rm -rf "$before_build"
+    mkdir -p "$before_build/tree"
+    git -C "$root" archive "$before_rev" | tar -x -C "$before_build/tree"
+    cmake -S "$before_build/tree" -B "$before_build/build" -DZARPEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$before_build/build" -j"$jobs" --target zarpel >/dev/null
+  fi
+  zarpel_before=$before_build/build/zarpel
+fi
 
 # ---------------------------------------------------------------- scratch
 
@@ -138,18 +176,22 @@ bytes_of() {
 
 # A BBS server directory: the example's configuration with the quota, the
 # table in its data directory, and the request written as the BBS writes it.
+# A table of the same arguments as the one there is kept.
 make_case() {
   local name=$1 size=$2 key=$3 quota=$4 every=$5
   local bbs=$dir/$name bytes avail
-  rm -rf "$bbs"
-  mkdir -p "$bbs/system"
-  bytes=$(bytes_of "$size")
-  avail=$(df --output=avail -B1 "$dir" | tail -1)
-  ((avail > bytes + (256 << 20))) || die "no room in $dir for a table of $bytes bytes"
-  local args=(--size "$size" --eol "$eol" --out "$bbs/system/hroute.sys")
+  local args=(--size "$size" --eol "$eol")
   [[ -n $every ]] && args+=(--key "$key" --every "$every")
-  say "making the $name table ($size)"
-  "$generator" "${args[@]}"
+  if [[ ! -f $bbs/system/hroute.sys || $(cat "$bbs/table-args" 2>/dev/null) != "${args[*]}" ]]; then
+    rm -rf "$bbs"
+    mkdir -p "$bbs/system"
+    bytes=$(bytes_of "$size")
+    avail=$(df --output=avail -B1 "$dir" | tail -1)
+    ((avail > bytes + (256 << 20))) || die "no room in $dir for a table of $bytes bytes"
+    say "making the $name table ($size)"
+    "$generator" "${args[@]}" --out "$bbs/system/hroute.sys"
+    echo "${args[*]}" >"$bbs/table-args"
+  fi
   { head -n 2 "$root/examples/ZARPel.cfg"; printf '%s\r\n' "$quota"; } >"$bbs/ZARPel.cfg"
   printf 'SP ZARPEL < QQ4ABC\n%s @ QQ1BBS\nHola, que rutas conocen?\n\n/EX\n' "$key" >"$bbs/l_serv01.in"
 }
@@ -167,60 +209,88 @@ peak_rss() {
   done | sort -n | awk '{v[NR] = $1} END {printf "{\"min\": %d, \"median\": %d, \"max\": %d}", v[1], v[int((NR + 1) / 2)], v[NR]}'
 }
 
+# Checks that a reply in mail.in lists exactly the routes holding the key.
+check_answer() {
+  local name=$1 key=$2 quota=$3 program=$4 what=$5
+  local bbs=$dir/$name table=$dir/$name/system/hroute.sys status=0
+  rm -f "$bbs/mail.in"
+  (cd "$bbs" && "$program" "$bbs/l_serv01.in" </dev/null >/dev/null) || status=$?
+  ((status == 0)) || die "$what ended with status $status on the $name table"
+  local check_args=(check --mail-in "$bbs/mail.in" --lines "$work/$name-lines.txt" --key "$key" --quota "$quota")
+  [[ $key == "$rare_key" ]] && check_args+=(--grep-count "$(grep -c -F -- "$key" "$table" || true)")
+  local verdict
+  verdict=$("${report[@]}" "${check_args[@]}") || die "$what's answer on the $name table is wrong"
+  say "$what: $verdict"
+  echo "$verdict"
+}
+
+# run_case NAME KEY QUOTA RUNS LABEL... : times the commands named by the
+# labels (zarpel, before, same_work, true, grep, rg, floor) side by side.
 run_case() {
-  local name=$1 key=$2 quota=$3 runs=$4 warmup=$5 rare=$6
-  local bbs=$dir/$name table=$dir/$name/system/hroute.sys
+  local name=$1 key=$2 quota=$3 runs=$4
+  shift 4
+  local bbs=$dir/$name table=$dir/$name/system/hroute.sys label
   put "$name.key" "$key"
   put "$name.quota" "$quota"
   put "$name.bytes" "$(stat -c %s "$table")"
   put "$name.lines" "$(wc -l <"$table")"
   put "$name.eol" "$eol"
-  put "$name.warmup" "$warmup"
+  put "$name.commands" "$*"
 
   # Into the page cache.
   cat "$table" >/dev/null
   cat "$table" >/dev/null
 
-  say "checking zarpel's answer on the $name table"
-  rm -f "$bbs/mail.in"
-  local status=0
-  (cd "$bbs" && "$zarpel" "$bbs/l_serv01.in" </dev/null >/dev/null) || status=$?
-  ((status == 0)) || die "zarpel ended with status $status on the $name table"
+  say "checking the answers on the $name table"
   grep -F -- "$key" "$table" >"$work/$name-lines.txt" || true
-  local count
-  count=$(grep -c -F -- "$key" "$table" || true)
-  local check_args=(check --mail-in "$bbs/mail.in" --lines "$work/$name-lines.txt" --key "$key" --quota "$quota")
-  ((rare)) && check_args+=(--grep-count "$count")
   local verdict
-  verdict=$("${report[@]}" "${check_args[@]}") || die "zarpel's answer on the $name table is wrong"
-  say "$verdict"
-  put "$name.matches" "$count"
+  verdict=$(check_answer "$name" "$key" "$quota" "$zarpel" zarpel)
+  [[ " $* " == *" before "* ]] && check_answer "$name" "$key" "$quota" "$zarpel_before" "zarpel of $before_rev" >/dev/null
+  [[ " $* " == *" same_work "* ]] && check_answer "$name" "$key" "$quota" "$same_work" same_work >/dev/null
+  put "$name.matches" "$(grep -c -F -- "$key" "$table" || true)"
+  rm -f "$bbs/mail.in"
+  (cd "$bbs" && "$zarpel" "$bbs/l_serv01.in" </dev/null >/dev/null)
   put "$name.parts" "$(grep -c '^ZarPel ruteo: ' "$bbs/mail.in")"
   put "$name.check" "checked: ${verdict#check: }"
 
-  local names=(-n zarpel "$zarpel $bbs/l_serv01.in"
-               -n grep "grep -c -F $key $table"
-               -n rg "rg --no-mmap -c -F $key $table")
-  local prepares=(--prepare "rm -f $bbs/mail.in" --prepare /bin/true --prepare /bin/true)
-  if [[ $name == small ]]; then
-    names+=(-n true /bin/true)
-    prepares+=(--prepare /bin/true)
-  fi
-  say "timing the $name table: $runs runs of each after $warmup warm-up runs"
+  local names=() prepares=()
+  for label in "$@"; do
+    case $label in
+      zarpel) names+=(-n zarpel "$zarpel $bbs/l_serv01.in") ;;
+      before) names+=(-n before "$zarpel_before $bbs/l_serv01.in") ;;
+      same_work) names+=(-n same_work "$same_work $bbs/l_serv01.in") ;;
+      true) names+=(-n true /bin/true) ;;
+      grep) names+=(-n grep "grep -c -F $key $table") ;;
+      rg) names+=(-n rg "rg --no-mmap -c -F $key $table") ;;
+      floor) names+=(-n floor "dd if=$table of=/dev/null bs=256k status=none") ;;
+    esac
+    case $label in
+      zarpel | before | same_work) prepares+=(--prepare "rm -f $bbs/mail.in") ;;
+      *) prepares+=(--prepare /bin/true) ;;
+    esac
+  done
+  local per_round=$(((runs + rounds - 1) / rounds)) warmup round
+  warmup=$(((per_round + 9) / 10))
+  put "$name.warmup" "$warmup"
+  put "$name.rounds" "$rounds"
+  say "timing the $name table: $rounds rounds of $per_round runs of each after $warmup warm-up runs"
   put "$name.load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
   put "$name.stat_before" "$(head -n 1 /proc/stat)"
-  (cd "$bbs" && hyperfine -N --style basic --time-unit millisecond --output=pipe \
-    --warmup "$warmup" --runs "$runs" --export-json "$work/$name.json" \
-    "${prepares[@]}" "${names[@]}") >&2
+  for ((round = 1; round <= rounds; round++)); do
+    (cd "$bbs" && hyperfine -N --style basic --time-unit millisecond --output=pipe \
+      --warmup "$warmup" --runs "$per_round" --export-json "$work/$name-$round.json" \
+      "${prepares[@]}" "${names[@]}") >"$work/$name-$round.txt" 2>&1 || {
+      cat "$work/$name-$round.txt" >&2
+      die "hyperfine failed on the $name table"
+    }
+  done
   put "$name.stat_after" "$(head -n 1 /proc/stat)"
   put "$name.load_after" "$(cut -d' ' -f1-3 /proc/loadavg)"
 
   say "peak RSS on the $name table"
   {
     printf '{"zarpel": %s' "$(peak_rss "$name" "$zarpel" "$bbs/l_serv01.in")"
-    printf ', "grep": %s' "$(peak_rss "$name" grep -c -F "$key" "$table")"
-    printf ', "rg": %s' "$(peak_rss "$name" rg --no-mmap -c -F "$key" "$table")"
-    [[ $name == small ]] && printf ', "true": %s' "$(peak_rss "$name" /bin/true)"
+    [[ -n $zarpel_before ]] && printf ', "before": %s' "$(peak_rss "$name" "$zarpel_before" "$bbs/l_serv01.in")"
     printf '}\n'
   } >"$work/$name-rss.json"
   rm -f "$bbs/mail.in"
@@ -236,16 +306,23 @@ put cpu "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 put kernel "$(uname -sr)"
 put memory "$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)"
 put revision "$revision"
+[[ -n $before ]] && put before "$before_rev"
 put compiler "$("$cxx" --version | head -n 1)"
 put grep "$(grep --version | head -n 1)"
 put rg "$(rg --version | head -n 1)"
 put hyperfine "$(hyperfine --version)"
+put scout "$("$build/bench/micro_bench" --benchmark_list_tests 2>/dev/null | sed -n 's|^KeyScout/next/\([a-z0-9]*\)/.*|\1|p' | sort -u | tr '\n' ' ')"
 
-# The small case first; the large table then stays, the only one of its size.
-make_case small "$small_size" "$common_key" "$small_quota" ""
-run_case small "$common_key" "$small_quota" "$small_runs" "$small_warmup" 0
+with_before=()
+[[ -n $zarpel_before ]] && with_before=(before)
+make_case typical "$small_size" "$rare_key" "$typical_quota" "$typical_every"
+run_case typical "$rare_key" "$typical_quota" "$small_runs" zarpel "${with_before[@]}" same_work true
+make_case common "$small_size" "$common_key" "$common_quota" ""
+run_case common "$common_key" "$common_quota" "$small_runs" zarpel "${with_before[@]}" same_work grep rg true
+make_case mid "$mid_size" "$rare_key" "$big_quota" "$rare_every"
+run_case mid "$rare_key" "$big_quota" "$big_runs" zarpel "${with_before[@]}" floor rg grep
 make_case big "$big_size" "$rare_key" "$big_quota" "$rare_every"
-run_case big "$rare_key" "$big_quota" "$big_runs" "$big_warmup" 1
+run_case big "$rare_key" "$big_quota" "$big_runs" zarpel "${with_before[@]}" floor rg grep
 
 if ((micro)); then
   say "micro-benchmarks"

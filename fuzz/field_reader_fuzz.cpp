@@ -19,6 +19,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/host_processor.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
 #include "textfile/key_search.h"
@@ -241,12 +242,12 @@ struct Taken {
 
 // Reads the file as the route scan does, one field at a time or skimming
 // where it can, and lists the fields that hold the key.
-Taken take(const Input& in, bool skim, bool wide) {
+Taken take(const Input& in, bool skim, ScoutPath path) {
   FakePlatform fake;
   install(fake, in);
   Layer layer(fake);
   FieldReader& reader = layer.reader;
-  const KeyScout scout(in.key, wide);
+  const KeyScout scout(in.key, path);
   Taken taken;
   // As the scan holds its matches until a part is written.
   std::vector<Text> held;
@@ -299,12 +300,14 @@ void compareSkim(const Input& in) {
   // A failing read cuts the lines where the skim and the slow way look at
   // different bytes; only the whole file must agree.
   if (in.readFault) return;
-  const Taken slow = take(in, false, false);
-  for (const bool wide : {true, false}) {
-    const Taken quick = take(in, true, wide);
+  const Taken slow = take(in, false, ScoutPath::Baseline);
+  for (const ScoutPath path : {ScoutPath::Bytes, ScoutPath::Baseline, ScoutPath::Avx2, ScoutPath::Neon}) {
+    if (!KeyScout::runs(path, hostProcessorFeatures())) continue;
+    const Taken quick = take(in, true, path);
     if (quick == slow) continue;
     show("one by one", slow);
-    show(wide ? "skimmed" : "skimmed narrow", quick);
+    std::fprintf(stderr, "skimmed by scout path %d:\n", static_cast<int>(path));
+    show("skimmed", quick);
     violation("the skim took other fields than reading them one by one");
   }
 }

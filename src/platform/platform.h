@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/processor.h"
 
 namespace zarpel {
 
@@ -30,6 +31,7 @@ struct Platform {
   // Windows the raw command tail, its leading blanks kept.
   std::string commandText;
   HostTexts texts;
+  ProcessorFeatures processor;
 };
 
 }  // namespace zarpel

@@ -29,14 +29,21 @@ class FieldRoom {
 
 }  // namespace
 
-RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store)
-    : reader_(reader), replies_(replies), textStore_(store), matchStore_(kMostPerPart + 1) {}
+RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store, ProcessorFeatures processor)
+    : reader_(reader), replies_(replies), textStore_(store), processor_(processor) {
+  // Room for every slot, each made when a match first needs it: most replies
+  // fill a few, and slots made ahead would cost pages they never use.
+  matchStore_.reserve(kMostPerPart + 1);
+  matchStore_.emplace_back();
+}
 
 void RouteScanner::store(std::string_view field) {
   partMatches_ = guardedAdd(partMatches_, 1);
   totalMatches_ = guardedAdd(totalMatches_, 1);
   if (partMatches_ > kMostPerPart) raise(Code::SubscriptOutOfRange);
-  matchStore_[static_cast<std::size_t>(partMatches_)] = Text(textStore_, field);
+  const auto slot = static_cast<std::size_t>(partMatches_);
+  if (slot == matchStore_.size()) matchStore_.emplace_back();
+  matchStore_[slot] = Text(textStore_, field);
 }
 
 void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config) {
@@ -67,7 +74,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   };
   // A field without the key changes nothing, so the lines without it may be
   // skimmed.
-  const KeyScout scout(key);
+  const KeyScout scout(key, KeyScout::fastest(processor_));
   for (;;) {
     if (scout.usable() && reader_.skimLines(kRouteTable, scout, key, take)) {
       if (reader_.atEnd(kRouteTable)) break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/processor.h"
 #include "reply/reply_writer.h"
 #include "request/route_request.h"
 #include "request/server_config.h"
@@ -21,7 +22,8 @@ class RouteScanner {
   // The most matches a part holds: the slots of the match store.
   static constexpr std::int16_t kMostPerPart = 2000;
 
-  RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store);
+  // The skim looks through the table in the fastest way `processor` runs.
+  RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store, ProcessorFeatures processor = {});
 
   // Raises 9 for a part of more than 2000 matches, 6 when a counter passes
   // 32767, 14 when the matches outgrow the text store; the table's own
@@ -36,11 +38,13 @@ class RouteScanner {
   FieldReader& reader_;
   ReplyWriter& replies_;
   TextStore& textStore_;
+  ProcessorFeatures processor_;
   std::int16_t partMatches_ = 0;
   std::int16_t partNumber_ = 1;
   std::int16_t totalMatches_ = 0;
   // Slot k holds the k-th match of the part; slot 0 is never used. Slots are
-  // overwritten part after part, never cleared.
+  // made as they are first needed, then overwritten part after part, never
+  // cleared; their room is kept from the start, so they never move.
   std::vector<Text> matchStore_;
 };
 

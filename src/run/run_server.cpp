@@ -38,7 +38,7 @@ int serve(Run& run) {
     const auto [field1, field2] = readRequest(run.files.reader, requestPath);
     request = parseRequest(run.files.store, field1, field2, run.config.bbsCall);
   }
-  RouteScanner scanner(run.files.reader, run.replies, run.files.store);
+  RouteScanner scanner(run.files.reader, run.replies, run.files.store, run.platform.processor);
   scanner.scan(request, run.config);
   run.replies.writeTrailer(scanner.totalMatches());
   return 0;

@@ -1,7 +1,8 @@
 #include "textfile/integer_field.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "failure/run_error.h"
@@ -42,30 +43,6 @@ std::int16_t convertBased(std::string_view raw, std::size_t i) {
     if (value > 0xFFFF) raise(Code::Overflow);
   }
   return fromPattern(value);
-}
-
-// Whether a number that a double cannot hold lies below its range rather than
-// above it: the power of ten of its leading digit is negative.
-bool tooSmall(std::string_view mantissa, std::string_view power) {
-  long scale = 0;
-  bool seenPoint = false;
-  bool seenDigit = false;
-  for (char c : mantissa) {
-    if (c == '.') {
-      seenPoint = true;
-    } else if (seenDigit || c != '0') {
-      seenDigit = true;
-      if (!seenPoint) ++scale;
-    } else if (seenPoint) {
-      --scale;
-    }
-  }
-  long exponent = 0;
-  for (char c : power) {
-    if (isDigit(c)) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000L);
-  }
-  if (!power.empty() && power.front() == '-') exponent = -exponent;
-  return scale + exponent <= 0;
 }
 
 // Only values near the 16-bit range need rounding: any other overflows.
@@ -131,10 +108,12 @@ std::int16_t convertInteger(std::string_view raw) {
     if (text.front() == '.') text.insert(text.begin(), '0');
     if (text.back() == '.') text.pop_back();
     if (!power.empty() && power != "+" && power != "-") text += "e" + power;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    (void)end;
-    // A number too small for a double is 0; only one too large overflows.
-    if (error == std::errc::result_out_of_range && !tooSmall(mantissa, power)) raise(Code::Overflow);
+    // strtod, not from_chars: that one brings the maths library into every
+    // run for its rounding mode. A run never leaves the C locale, whose point
+    // is the text's. A number too small for a double comes back as 0 or next
+    // to it, one too large as infinity: only that overflows.
+    value = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(value)) raise(Code::Overflow);
     if (negative) value = -value;
   }
 

@@ -42,7 +42,7 @@ class ConsoleLog : public FakeConsole {
 };
 
 int runWith(FakePlatform& fake, ConsoleLog& console) {
-  Platform platform{fake.files, console, fake.clock, fake.breaks, kRequestPath, kFakeTexts};
+  Platform platform{fake.files, console, fake.clock, fake.breaks, kRequestPath, kFakeTexts, {}};
   return zarpel::runServer(platform);
 }
 

@@ -70,7 +70,7 @@ bool FakeBreakWatch::takeNote() {
 void FakeBreakWatch::stop() { stopped_ = true; }
 
 Platform FakePlatform::platform(std::string commandText) {
-  return Platform{files, console, clock, breaks, std::move(commandText), kFakeTexts};
+  return Platform{files, console, clock, breaks, std::move(commandText), kFakeTexts, {}};
 }
 
 }  // namespace zarpel::testing

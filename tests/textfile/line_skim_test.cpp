@@ -3,6 +3,7 @@
 #include <random>
 
 #include "support/fake_platform.h"
+#include "support/host_processor.h"
 #include "support/run_error_matchers.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
@@ -20,12 +21,12 @@ struct Taken {
 
 // Reads the table at C:\T as the route scan does, one field at a time or
 // skimming where it can, and lists the fields that hold the key.
-Taken take(const std::string& table, const std::string& key, bool skim, bool wide = true) {
+Taken take(const std::string& table, const std::string& key, bool skim, ScoutPath path = ScoutPath::Baseline) {
   FakePlatform fake;
   fake.memory.addFile("C:\\T", table);
   TextFileStack stack(fake);
   FieldReader& reader = stack.reader;
-  const KeyScout scout(key, wide);
+  const KeyScout scout(key, path);
   Taken taken;
   auto onMatch = [&](std::string_view value, int occurrences) { taken.fields.emplace_back(value, occurrences); };
   taken.failure = codeRaisedBy([&] {
@@ -59,6 +60,8 @@ TEST(LineSkim, TakesWhatReadingFieldByFieldTakes) {
   std::mt19937 random(2024);
   const std::string alphabet = "ARGARGV Q.#\t ,\r\n\"\0\x1a";
   const std::string keys[] = {"ARG", "A", "AR", " A", "G\t", "RG."};
+  // The fastest path of this processor beside the one every build has.
+  const std::vector<ScoutPath> paths = {ScoutPath::Baseline, KeyScout::fastest(hostProcessorFeatures())};
   int differing = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string table;
@@ -76,12 +79,13 @@ TEST(LineSkim, TakesWhatReadingFieldByFieldTakes) {
     if (round % 50 == 0) table += std::string(300000, 'A') + "RG\r\n";  // past one read block
     const std::string& key = keys[random() % std::size(keys)];
     const Taken slow = take(table, key, false);
-    const Taken quick = take(table, key, true);
-    const Taken narrow = take(table, key, true, false);
-    if (slow == quick && slow == narrow) continue;
-    ++differing;
-    ADD_FAILURE() << "round " << round << " key '" << key << "': " << slow.fields.size() << " fields one by one, "
-                  << quick.fields.size() << " skimmed";
+    for (const ScoutPath path : paths) {
+      const Taken quick = take(table, key, true, path);
+      if (slow == quick) continue;
+      ++differing;
+      ADD_FAILURE() << "round " << round << " key '" << key << "': " << slow.fields.size() << " fields one by one, "
+                    << quick.fields.size() << " skimmed by path " << static_cast<int>(path);
+    }
     if (differing > 3) break;
   }
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/posix/posix_processor.h"
 #include "platform/posix/posix_texts.h"
 
 namespace zarpel {
@@ -39,7 +40,8 @@ PosixHost::PosixHost(int argc, char** argv)
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
-      platform_{files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts()} {}
+      platform_{
+          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {}
 
 PosixHost::~PosixHost() {
   // SIG_ERR: the disposition could not be read, so it was never changed.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/windows_processor.h"
 #include "platform/windows/windows_text.h"
 #include "platform/windows/windows_texts.h"
 
@@ -29,7 +30,13 @@ std::string commandTextOf(std::wstring_view commandLine) {
 }
 
 WindowsHost::WindowsHost()
-    : platform_{files_, console_, clock_, breakWatch_, commandTextOf(::GetCommandLineW()), windowsTexts()} {}
+    : platform_{files_,
+                console_,
+                clock_,
+                breakWatch_,
+                commandTextOf(::GetCommandLineW()),
+                windowsTexts(),
+                windowsProcessorFeatures()} {}
 
 // The command text comes from the raw command line, not from the arguments
 // the C runtime made of it.

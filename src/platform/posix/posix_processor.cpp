@@ -1,0 +1,20 @@
+#include "platform/posix/posix_processor.h"
+
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
+
+namespace zarpel {
+
+ProcessorFeatures posixProcessorFeatures() {
+  ProcessorFeatures features;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  features.avx2 = __builtin_cpu_supports("avx2");
+#elif defined(__arm__)
+  // Debian's armhf baseline is ARMv7 without NEON; most boards have it.
+  features.neon = (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#endif
+  return features;
+}
+
+}  // namespace zarpel

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/processor.h"
+
+namespace zarpel {
+
+// What this processor offers, as the host reports it.
+ProcessorFeatures posixProcessorFeatures();
+
+}  // namespace zarpel
