@@ -116,20 +116,8 @@ done
 
 # ---------------------------------------------------------------- tools
 
-ensure_packages() {
-  local missing=() p status
-  for p in "$@"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-    [[ $status == installed ]] || missing+=("$p")
-  done
-  ((${#missing[@]} == 0)) && return 0
-  ((EUID == 0)) || die "missing packages: ${missing[*]}; as root, run: apt-get install ${missing[*]}"
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-ensure_packages cmake g++ gcc make hyperfine ripgrep time python3 libbenchmark-dev coreutils
+"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ gcc make hyperfine ripgrep time python3 libbenchmark-dev coreutils" ||
+  die "the packages the benchmarks need are missing"
 
 say "building in $build"
 cmake -S "$root" -B "$build" -DZARPEL_BENCH=ON -DZARPEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -147,13 +147,6 @@ std::vector<std::string_view> linesOf(std::string_view written) {
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-constexpr std::string_view kNoticeBody[] = {"Mal configurado ZarPel!",
-                                            "",
-                                            "Falta el archivo HROUTE.SYS!",
-                                            "este programa debe estar en el mismo directorio que el archivo",
-                                            "ZARPEL.CFG especifica para poder funcionar...      ",
-                                            "                           73s de Xandevo, qq9zzz",
-                                            "/EX"};
 constexpr std::string_view kThanks = "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz";
 
 enum class Message { Part, FinalPart, Notice };
@@ -189,7 +182,7 @@ bool isAddress(std::string_view text) {
 bool parsePart(const Lines& lines, std::size_t at, Parsed& parsed) {
   const std::size_t n = lines.size();
   if (at + 8 > n) return false;
-  if (!startsWith(lines[at], "SP ") || !startsWith(lines[at + 1], "ZarPel ruteo: ") || !lines[at + 2].empty() ||
+  if (!startsWith(lines[at], "SP ") || !startsWith(lines[at + 1], kReplyTitleStart) || !lines[at + 2].empty() ||
       lines[at + 3] != "ZARPEL, Servidor de ruteos." || !lines[at + 4].empty() ||
       !startsWith(lines[at + 5], "Fecha:") || !startsWith(lines[at + 6], "BBS's con ruteo '") || lines[at + 7] != " ") {
     return false;

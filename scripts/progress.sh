@@ -80,22 +80,13 @@ cross_triple() {
 }
 
 # cross_install ARCH GROUP PACKAGE...: installs those of the packages that
-# are missing (the target's own as NAME:ARCH), adding ARCH to dpkg's
-# architectures first, since the target's libraries come from the multiarch
-# archive of its architecture. Not as root, says the command and fails.
+# are missing (the target's own as NAME:ARCH) through scripts/install-deps,
+# the one package check, which adds ARCH to dpkg's architectures first.
+# Not as root, says the command and fails.
 cross_install() {
-  local arch=$1 group=$2 missing
+  local group=$2
   shift 2
-  mapfile -t missing < <(missing_packages "$@")
-  ((${#missing[@]} > 0)) || return 0
-  if ((EUID != 0)); then
-    says "missing packages: ${missing[*]}"
-    says "as root, run: dpkg --add-architecture $arch && apt-get update && apt-get install ${missing[*]}"
-    return 1
-  fi
-  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
-  timed "apt-get update" apt-get update -qq
-  apt_install "$group" "${missing[@]}"
+  "$(dirname "${BASH_SOURCE[0]}")/install-deps" "$group:$*"
 }
 
 # tests_shown: filters ctest's output: the lines of each test that passed

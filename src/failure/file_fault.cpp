@@ -4,25 +4,8 @@ namespace zarpel {
 
 namespace {
 
-Code deviceCodeOf(DosFault fault) {
-  switch (fault) {
-    case DosFault::WriteProtected: return Code::PermissionDenied;
-    case DosFault::UnknownUnit: return Code::DeviceUnavailable;
-    case DosFault::OutOfPaper: return Code::OutOfPaper;
-    case DosFault::WriteFault: return Code::DeviceFault;
-    case DosFault::DriveNotReady: return Code::DiskNotReady;
-    case DosFault::UnknownMedium: return Code::DiskMediaError;
-    case DosFault::DeviceNotReady: return Code::DeviceTimeout;
-    default: return Code::DeviceIoError;
-  }
-}
-
-}  // namespace
-
-Code codeOf(DosFault fault, FileCall call) {
-  if (isDeviceFailure(fault)) return deviceCodeOf(fault);
-  if (isSharingConflict(fault)) return Code::PermissionDenied;
-  if (fault == DosFault::BadName) return Code::BadFileName;
+// A refusal's code depends on the call that met it.
+Code refusalCodeOf(DosFault fault, FileCall call) {
   switch (call) {
     case FileCall::OpenToRead:
       if (fault == DosFault::PathNotFound) return Code::PathNotFound;
@@ -39,6 +22,37 @@ Code codeOf(DosFault fault, FileCall call) {
     case FileCall::Transfer: break;
   }
   return Code::PathFileAccessError;
+}
+
+}  // namespace
+
+// No default: a new fault is not compiled until it has its place here.
+Code codeOf(DosFault fault, FileCall call) {
+  switch (fault) {
+    // A device failure gives the same code at every call.
+    case DosFault::WriteProtected: return Code::PermissionDenied;
+    case DosFault::UnknownUnit: return Code::DeviceUnavailable;
+    case DosFault::OutOfPaper: return Code::OutOfPaper;
+    case DosFault::WriteFault: return Code::DeviceFault;
+    case DosFault::DriveNotReady: return Code::DiskNotReady;
+    case DosFault::UnknownMedium: return Code::DiskMediaError;
+    case DosFault::DeviceNotReady: return Code::DeviceTimeout;
+    case DosFault::GeneralFailure: return Code::DeviceIoError;
+    // So do these refusals.
+    case DosFault::SharingViolation:
+    case DosFault::LockViolation: return Code::PermissionDenied;
+    case DosFault::BadName: return Code::BadFileName;
+    case DosFault::None:
+    case DosFault::FileNotFound:
+    case DosFault::PathNotFound:
+    case DosFault::NoHandles:
+    case DosFault::AccessDenied:
+    case DosFault::InvalidDrive:
+    case DosFault::DirectoryFull:
+    case DosFault::Refused:
+    case DosFault::Interrupted: return refusalCodeOf(fault, call);
+  }
+  return refusalCodeOf(fault, call);
 }
 
 void raiseFileFault(DosFault fault, FileCall call, FileSystem& files, const FileName& name) {

@@ -26,7 +26,9 @@ struct Platform {
   Console& console;
   Clock& clock;
   BreakWatch& breakWatch;
-  // The command text: the arguments joined with one blank between them.
+  // The command text, as the host gives the command line after the program's
+  // name: on POSIX the arguments joined with one blank between them, on
+  // Windows the raw command tail, its leading blanks kept.
   std::string commandText;
   HostTexts texts;
   ProcessorFeatures processor;

@@ -5,14 +5,13 @@
 #include "failure/run_error.h"
 #include "reply/date_line.h"
 #include "request/bbs_address.h"
+#include "request/file_numbers.h"
 #include "textfile/int16.h"
 
 namespace zarpel {
 
 namespace {
 
-constexpr int kImportFile = 2;
-constexpr int kNoticeFile = 1;
 constexpr std::string_view kImportName = "mail.in";
 // The BBS reads the title in one piece of 79 bytes, its CR LF counted; the
 // end of a longer one would become the first line of the text.

@@ -5,14 +5,13 @@
 #include <span>
 
 #include "failure/run_error.h"
+#include "request/file_numbers.h"
 #include "textfile/int16.h"
 #include "textfile/key_search.h"
 
 namespace zarpel {
 
 namespace {
-
-constexpr int kRouteTable = 1;
 
 // The field just read is a text of the run like any other: it holds its room
 // in the store beside its stored copies until the next field is read.
@@ -34,14 +33,14 @@ RouteScanner::RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore&
     : reader_(reader), replies_(replies), textStore_(store), processor_(processor) {
   // Room for every slot, each made when a match first needs it: most replies
   // fill a few, and slots made ahead would cost pages they never use.
-  matchStore_.reserve(kSlots + 1);
+  matchStore_.reserve(kMostPerPart + 1);
   matchStore_.emplace_back();
 }
 
 void RouteScanner::store(std::string_view field) {
   partMatches_ = guardedAdd(partMatches_, 1);
   totalMatches_ = guardedAdd(totalMatches_, 1);
-  if (partMatches_ > kSlots) raise(Code::SubscriptOutOfRange);
+  if (partMatches_ > kMostPerPart) raise(Code::SubscriptOutOfRange);
   const auto slot = static_cast<std::size_t>(partMatches_);
   if (slot == matchStore_.size()) matchStore_.emplace_back();
   matchStore_[slot] = Text(textStore_, field);
@@ -53,9 +52,9 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   partNumber_ = 1;
   totalMatches_ = 0;
   const std::string_view key = request.routeKey.view();
-  // A quota below 1 would make a part of every line of the table: the parts
-  // then hold as many routes as a part can.
-  const std::int16_t quota = config.maxPerPart < 1 ? kSlots : config.maxPerPart;
+  // A maxPerPart below 1 would make a part of every line of the table: the
+  // parts then hold as many routes as a part can.
+  const std::int16_t maxPerPart = config.maxPerPart < 1 ? kMostPerPart : config.maxPerPart;
 
   auto writePart = [&](bool finalPart) {
     const auto matches = std::span<const Text>(matchStore_).subspan(1, static_cast<std::size_t>(partMatches_));
@@ -67,7 +66,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     room.reset();
     room.emplace(textStore_, field.size());
     for (int i = 0; i < occurrences; ++i) store(field);
-    if (partMatches_ >= quota) {
+    if (partMatches_ >= maxPerPart) {
       writePart(false);
       partMatches_ = 0;
       partNumber_ = guardedAdd(partNumber_, 1);

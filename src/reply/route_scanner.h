@@ -13,13 +13,14 @@
 namespace zarpel {
 
 // Reads the route table field by field and hands every field that holds the
-// route key to the reply writer, a part each time the quota is reached and a
-// last part at the end of the table. A field holding the key several times,
-// overlapping ones included, is listed and counted once per occurrence. A
-// quota below 1 is taken as 2000, the most matches a part holds.
+// route key to the reply writer, a part each time the configuration's
+// maxPerPart (the quota) is reached and a last part at the end of the table.
+// A field holding the key several times, overlapping ones included, is listed
+// and counted once per occurrence. A maxPerPart below 1 is taken as 2000.
 class RouteScanner {
  public:
-  static constexpr std::int16_t kSlots = 2000;
+  // The most matches a part holds: the slots of the match store.
+  static constexpr std::int16_t kMostPerPart = 2000;
 
   // The skim looks through the table in the fastest way `processor` runs.
   RouteScanner(FieldReader& reader, ReplyWriter& replies, TextStore& store, ProcessorFeatures processor = {});

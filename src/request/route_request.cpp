@@ -2,13 +2,12 @@
 
 #include "failure/run_error.h"
 #include "request/bbs_address.h"
+#include "request/file_numbers.h"
 #include "textfile/int16.h"
 
 namespace zarpel {
 
 namespace {
-
-constexpr int kRequestFile = 1;
 
 bool holdsLineEnd(const Text& field) { return field.view().find_first_of("\r\n") != std::string_view::npos; }
 

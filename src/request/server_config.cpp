@@ -1,10 +1,8 @@
 #include "request/server_config.h"
 
-namespace zarpel {
+#include "request/file_numbers.h"
 
-namespace {
-constexpr int kConfigFile = 1;
-}  // namespace
+namespace zarpel {
 
 void readConfig(FieldReader& reader, ServerConfig& config) {
   reader.openInput("ZARPel.cfg", kConfigFile);

@@ -11,12 +11,16 @@ namespace zarpel {
 struct ServerConfig {
   Text bbsCall;                 // the local BBS's callsign
   Text dataDir;                 // the directory of the route table
-  std::int16_t maxPerPart = 0;  // matches that fill a reply part
+  std::int16_t maxPerPart = 0;  // the quota: matches that fill a reply part
 };
 
 // Reads the three fields of "ZARPel.cfg" in the current directory as file
 // number 1, each stored as soon as it is read, so a later failure leaves the
-// earlier ones set. 53 when the file is missing; 62 when a field is.
+// earlier ones set. Raises what opening and reading it raise
+// (textfile/field_reader.h): 53 when the file is missing, 75 when it is a
+// directory, 62 when a field is missing, 6 for a maxPerPart outside -32768 to
+// 32767. The value is kept as read; what one below 1 means is the route
+// scanner's.
 void readConfig(FieldReader& reader, ServerConfig& config);
 
 }  // namespace zarpel

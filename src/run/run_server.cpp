@@ -47,8 +47,10 @@ int serve(Run& run) {
 }  // namespace
 
 int runServer(Platform& platform) {
-  Run run(platform);
+  // As early as can be: a signal or a Ctrl+C from now on is a break, not the
+  // end. The trap stops the watch as the run ends.
   platform.breakWatch.start();
+  Run run(platform);
   return run.trap.run([&run] { return serve(run); }, run.config.bbsCall);
 }
 

@@ -24,7 +24,7 @@ struct OpenFile {
   enum class Mode : std::uint8_t { Input, Append };
 
   Mode mode = Mode::Input;
-  FileHandle handle = -1;
+  FileHandle handle = -1;  // -1 while a file open for appending holds no handle of the host
   bool device = false;
   FileName name;
   std::size_t storeBytes = 0;        // room held in the text store
@@ -60,12 +60,15 @@ class OpenFiles {
   void release(int number);
 
   // Closes the file open under `number` and frees the number; a message that
-  // a writer had not finished is dropped, never written. Raises 70, 75 or 57
-  // (on a device) when the host refuses the close, by when the number is
+  // a writer had not finished is dropped, never written. When the host
+  // refuses the close, raises the code of that fault at a transfer
+  // (failure/file_fault.h: 75 on a disk file, 57 on a device, or the fault's
+  // own: 70 for a conflict, a device failure's code), by when the number is
   // free all the same. A number not open is passed over.
   void close(int number);
-  // Closes every open file; raises the first failure, by which time that
-  // file is closed and its number free.
+  // Closes the open files in the order of their numbers and raises the first
+  // failure at once: that file is closed and its number free, the files
+  // after it are still open (the error trap closes them one by one).
   void closeAll();
 
   TextStore& store() { return store_; }

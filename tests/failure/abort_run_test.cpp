@@ -377,8 +377,7 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
                           {FileOp::Close, kMailIn}};
   for (const Place& place : places) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at " << place.op << " of "
-                                        << place.path);
+      SCOPED_TRACE(::testing::Message() << "fault " << row.fault << " at " << place.op << " of " << place.path);
       FakePlatform fake;
       BbsSetup setup;
       setup.mailIn = "earlier\r\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/memory_file_system.h"
@@ -33,6 +34,7 @@ TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
       {DosFault::DirectoryFull, {k53, k75, k75, k67, k75, k57}},
       {DosFault::BadName, std::vector<Code>(6, Code::BadFileName)},
       {DosFault::Refused, {k53, k75, k75, k75, k75, k57}},
+      {DosFault::Interrupted, {k53, k75, k75, k75, k75, k57}},
       {DosFault::WriteProtected, {k70, k70, k70, k70, k70, k70}},
       {DosFault::UnknownUnit, std::vector<Code>(6, Code::DeviceUnavailable)},
       {DosFault::DriveNotReady, std::vector<Code>(6, Code::DiskNotReady)},
@@ -42,13 +44,22 @@ TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
       {DosFault::OutOfPaper, std::vector<Code>(6, Code::OutOfPaper)},
       {DosFault::GeneralFailure, std::vector<Code>(6, k57)},
   };
-  for (const Row& row : rows) {
+  // Every fault of the list has its row, so a new fault fails here until its
+  // codes are written down.
+  for (const DosFault fault : kAllFaults) {
+    SCOPED_TRACE(faultName(fault));
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.fault == fault; });
+    ASSERT_NE(row, rows.end()) << "no row";
     for (std::size_t i = 0; i < std::size(kCalls); ++i) {
-      SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(row.fault) << " at call "
-                                        << static_cast<int>(kCalls[i]));
-      EXPECT_EQ(codeOf(row.fault, kCalls[i]), row.codes[i]);
+      SCOPED_TRACE(::testing::Message() << "at call " << static_cast<int>(kCalls[i]));
+      EXPECT_EQ(codeOf(fault, kCalls[i]), row->codes[i]);
+      // A device failure means one thing wherever it strikes.
+      if (isDeviceFailure(fault)) {
+        EXPECT_EQ(codeOf(fault, kCalls[i]), row->codes[0]);
+      }
     }
   }
+  EXPECT_EQ(rows.size(), kAllFaults.size());
 }
 
 // Raising names the file as the host shows it, and a write-protected medium

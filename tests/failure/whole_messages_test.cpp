@@ -95,8 +95,8 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
       fake.files.failAt(k, fault);
       const int status = runServer(fake);
       ++failed;
-      check(fake, status, allowed, full, count,
-            "call " + std::to_string(k) + " fails " + std::to_string(static_cast<int>(fault)), k == ref.calls);
+      check(fake, status, allowed, full, count, "call " + std::to_string(k) + " fails " + std::string(faultName(fault)),
+            k == ref.calls);
     }
     for (std::size_t takes : {std::size_t{0}, std::size_t{7}}) {
       FakePlatform fake;

@@ -1,61 +1,20 @@
-// One set of behaviours that the host's file system (POSIX or Windows) and
-// the in-memory double must all show; a double that drifts from the real one
-// makes every test above it lie. A few rows hold for one host only: the POSIX
+// The contract suite's rows (support in file_system_contract.h), run here
+// against the in-memory double. A few rows hold for one host only: the POSIX
 // host has drive C: alone, Windows has the drives it has.
 
-#include <gtest/gtest.h>
-#ifndef _WIN32
-#include <stdlib.h>
-#endif
+#include "platform/file_system_contract.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
-#include <ostream>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#ifdef _WIN32
-#include "platform/windows/windows_file_system.h"
-#else
-#include "platform/posix/posix_file_system.h"
-#endif
 #include "support/memory_file_system.h"
 
 namespace zarpel::testing {
 namespace {
-
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// As the name rules hand a name on: the path upper-cased, the spelling as written.
-FileName named(const std::string& dosPath) { return FileName{upperCased(dosPath), dosPath}; }
-
-// What a behaviour needs of one implementation besides its file services.
-class Environment {
- public:
-  virtual ~Environment() = default;
-  virtual FileSystem& files() = 0;
-  // The DOS path of an empty directory that this environment made for the test.
-  virtual std::string scratch() const = 0;
-  virtual void makeDirectory(const std::string& dosPath) = 0;
-  virtual void putFile(const std::string& dosPath, const std::string& bytes) = 0;
-  virtual std::optional<std::string> fileBytes(const std::string& dosPath) = 0;
-  // A drive letter that this environment does not have.
-  virtual char missingDrive() { return 'D'; }
-  // Whether C: is the only drive, as on the POSIX host and in the double.
-  virtual bool onlyDriveC() const { return true; }
-};
 
 class MemoryEnvironment : public Environment {
  public:
@@ -68,117 +27,6 @@ class MemoryEnvironment : public Environment {
 
  private:
   MemoryFileSystem files_;
-};
-
-#ifndef _WIN32
-// A mkdtemp directory; its DOS path is "C:" and the host path, '/' as '\'.
-class PosixEnvironment : public Environment {
- public:
-  PosixEnvironment() {
-    char pattern[] = "/tmp/zarpel-contract-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    host_ = pattern;
-  }
-  ~PosixEnvironment() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(host_, ignored);
-  }
-  FileSystem& files() override { return files_; }
-  std::string scratch() const override {
-    std::string dos = "C:" + host_;
-    std::replace(dos.begin(), dos.end(), '/', '\\');
-    return dos;
-  }
-  void makeDirectory(const std::string& dosPath) override { std::filesystem::create_directories(hostPath(dosPath)); }
-  void putFile(const std::string& dosPath, const std::string& bytes) override {
-    std::ofstream(hostPath(dosPath), std::ios::binary) << bytes;
-  }
-  std::optional<std::string> fileBytes(const std::string& dosPath) override {
-    std::ifstream in(hostPath(dosPath), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  // Spelled as the test wrote it, which is how the host was asked to create it.
-  static std::string hostPath(std::string dosPath) {
-    std::replace(dosPath.begin(), dosPath.end(), '\\', '/');
-    return dosPath.substr(2);
-  }
-
-  std::string host_;
-  PosixFileSystem files_;
-};
-#else
-// A fresh directory below the host's temporary directory, named by its DOS
-// path as the host gives it ("C:\users\...\Temp\zarpel-contract-1234"). Test
-// programs run side by side: a name that another one took is not used again.
-class WindowsEnvironment : public Environment {
- public:
-  WindowsEnvironment() {
-    std::random_device random;
-    do {
-      host_ = std::filesystem::temp_directory_path() / ("zarpel-contract-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(host_));
-  }
-  ~WindowsEnvironment() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(host_, ignored);
-  }
-  FileSystem& files() override { return files_; }
-  std::string scratch() const override { return host_.string(); }
-  void makeDirectory(const std::string& dosPath) override { std::filesystem::create_directories(dosPath); }
-  void putFile(const std::string& dosPath, const std::string& bytes) override {
-    std::ofstream(dosPath, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> fileBytes(const std::string& dosPath) override {
-    std::ifstream in(dosPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  char missingDrive() override {
-    for (char drive = 'Y'; drive > 'C'; --drive) {
-      if (!files_.currentDirectory(drive)) return drive;
-    }
-    throw std::runtime_error("every drive letter is taken");
-  }
-  bool onlyDriveC() const override { return false; }
-
- private:
-  std::filesystem::path host_;
-  WindowsFileSystem files_;
-};
-#endif
-
-struct Implementation {
-  const char* name;
-  std::unique_ptr<Environment> (*make)();
-};
-
-void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
-
-class FileSystemContractTest : public ::testing::TestWithParam<Implementation> {
- protected:
-  FileSystemContractTest() : env_(GetParam().make()), files_(env_->files()) {}
-
-  std::string at(const std::string& name) const { return env_->scratch() + "\\" + name; }
-
-  FileHandle opened(const std::string& name, Access access) {
-    const OpenResult result = files_.open(named(at(name)), access);
-    EXPECT_EQ(result.fault, DosFault::None) << name;
-    return result.handle;
-  }
-
-  std::string readSome(FileHandle handle, std::size_t size) {
-    std::string bytes(size, '?');
-    const CountResult got = files_.read(handle, bytes.data(), size);
-    EXPECT_EQ(got.fault, DosFault::None);
-    bytes.resize(got.count);
-    return bytes;
-  }
-
-  std::unique_ptr<Environment> env_;
-  FileSystem& files_;
 };
 
 TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
@@ -228,12 +76,12 @@ TEST_P(FileSystemContractTest, TellsAMissingFileFromAMissingDirectory) {
 TEST_P(FileSystemContractTest, LongNameFindsTheEntrySpelledWithoutItsPoint) {
   env_->putFile(at("routetable"), "r");
   // The name rules made ROUTETAB.LE of "routetable".
-  const OpenResult opened = files_.open(FileName{upperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
+  const OpenResult opened = files_.open(FileName{dosUpperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
   ASSERT_EQ(opened.fault, DosFault::None);
   EXPECT_EQ(readSome(opened.handle, 4), "r");
   EXPECT_EQ(files_.close(opened.handle), DosFault::None);
 
-  const OpenResult created = files_.create(FileName{upperCased(at("LONGERNA.ME")), at("longername")});
+  const OpenResult created = files_.create(FileName{dosUpperCased(at("LONGERNA.ME")), at("longername")});
   ASSERT_EQ(created.fault, DosFault::None);
   EXPECT_EQ(files_.close(created.handle), DosFault::None);
   EXPECT_EQ(env_->fileBytes(at("longername")), "");
@@ -395,17 +243,9 @@ TEST_P(FileSystemContractTest, AppendsAtTheEndAndStillWritesAtAPosition) {
 }
 
 std::unique_ptr<Environment> makeMemory() { return std::make_unique<MemoryEnvironment>(); }
-#ifdef _WIN32
-std::unique_ptr<Environment> makeHost() { return std::make_unique<WindowsEnvironment>(); }
-constexpr const char* kHost = "Windows";
-#else
-std::unique_ptr<Environment> makeHost() { return std::make_unique<PosixEnvironment>(); }
-constexpr const char* kHost = "Posix";
-#endif
 
-INSTANTIATE_TEST_SUITE_P(Both, FileSystemContractTest,
-                         ::testing::Values(Implementation{"Memory", makeMemory}, Implementation{kHost, makeHost}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Double, FileSystemContractTest, ::testing::Values(Implementation{"Memory", makeMemory}),
+                         nameOf);
 
 }  // namespace
 }  // namespace zarpel::testing

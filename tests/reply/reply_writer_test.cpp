@@ -12,6 +12,7 @@
 #include "failure/run_error.h"
 #include "reply/route_scanner.h"
 #include "support/fake_platform.h"
+#include "support/mail_rig.h"
 #include "support/run_error_matchers.h"
 #include "support/text_file_stack.h"
 #include "support/worked_example.h"
@@ -28,15 +29,14 @@ using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
 using zarpel::testing::FileOp;
 
-constexpr char kMail[] = "C:\\BBS\\MAIL.IN";
+using zarpel::testing::kMailIn;
 
 ClockReading at(int year, int month, int day, int hour, int minute, int second, int hundredths) {
   return ClockReading{year, month, day, hour, minute, second, hundredths};
 }
 
-struct Rig {
+struct Rig : testing::MailRig {
   Rig() {
-    fake.memory.setCurrentDirectory("\\BBS");
     fake.clock.set(at(2024, 11, 28, 21, 7, 45, 20));
     ask("QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS");
   }
@@ -56,13 +56,6 @@ struct Rig {
     const std::vector<Text> stored = texts(matches);
     replies.writePart(request, config, number, stored, finalPart);
   }
-  std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
-
-  FakePlatform fake;
-  testing::TextFileStack stack{fake};
-  TextStore& store = stack.store;
-  LineWriter& writer = stack.writer;
-  FieldReader& reader = stack.reader;
   ReplyWriter replies{writer, fake.clock};
   RouteRequest request;
   ServerConfig config;
@@ -81,7 +74,7 @@ std::string dateLineOf(const std::string& mail, std::size_t nth = 0) {
 TEST(ReplyWriter, WritesTheTwoPartReplyByteForByte) {
   Rig rig;
   rig.fake.memory.addFile("C:\\BBS\\SYSTEM\\HROUTE.SYS", "route table\r\n");
-  rig.fake.memory.addFile(kMail, "");
+  rig.fake.memory.addFile(kMailIn, "");
   rig.fake.clock.queue({at(2024, 11, 28, 21, 7, 45, 20), at(2024, 11, 28, 21, 7, 45, 70)});
 
   // The scan holds the route table open as number 1 while it writes a part.
@@ -206,7 +199,7 @@ TEST(ReplyWriter, WritesTheTrailer) {
   for (std::int16_t total : std::initializer_list<std::int16_t>{0, 5, 32767}) {
     SCOPED_TRACE(total);
     Rig rig;
-    rig.fake.memory.addFile(kMail, "before\r\n\x1A");
+    rig.fake.memory.addFile(kMailIn, "before\r\n\x1A");
     rig.replies.writeTrailer(total);
     // The end mark became a line feed.
     EXPECT_EQ(rig.mail(),
@@ -271,10 +264,10 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
   int calls = 0;
   {
     Rig rig;
-    rig.fake.memory.addFile(kMail, former);
+    rig.fake.memory.addFile(kMailIn, former);
     rig.part(1, {"--QQ3XYZ.BA.ARG.SOAM", "--QQ5XYZ.SF.ARG.SOAM"}, false);
     afterFirst = rig.mail();
-    rig.fake.memory.addFile(kMail, former);
+    rig.fake.memory.addFile(kMailIn, former);
     rig.fake.files.reset();
     reply(rig);
     whole = rig.mail();
@@ -287,10 +280,10 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
   for (const std::optional<DosFault>& fault : faults) {
     const bool shortWrite = !fault.has_value();
     for (int k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(shortWrite ? -1 : static_cast<int>(*fault));
+      SCOPED_TRACE(shortWrite ? "a short write" : faultName(*fault));
       SCOPED_TRACE(k);
       Rig rig;
-      rig.fake.memory.addFile(kMail, former);
+      rig.fake.memory.addFile(kMailIn, former);
       if (shortWrite) {
         rig.fake.files.shortWriteAt(k, 10);
       } else {

@@ -20,8 +20,8 @@ std::string requestFor(const std::string& key) { return "SP ZARPEL < QQ4ABC\n" +
 // already without its first two bytes.
 std::string part(const std::string& key, int number, const Routes& routes, bool finalPart,
                  const std::string& time = "21:07:45") {
-  std::string bytes = "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: " + key + " Parte " + std::to_string(number) +
-                      " \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\nFecha:11-28-2024  Hora:" + time +
+  std::string bytes = "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle(key, number) +
+                      "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\nFecha:11-28-2024  Hora:" + time +
                       "\r\nBBS's con ruteo '" + key + "' conocidos por QQ2BBS BBS\r\n \r\n";
   for (const std::string& route : routes) bytes += route + "\r\n";
   if (routes.empty()) {

@@ -22,15 +22,15 @@ int runServer(FakePlatform& fake, const std::string& commandText) {
 std::string mailIn(FakePlatform& fake) { return fake.memory.contents(kMailIn).value_or("<missing>"); }
 
 std::string notice(const std::string& addressee) {
-  return "sp " + (addressee.empty() ? std::string("SYSOP") : addressee) +
-         "\r\n"
-         "Mal configurado ZarPel!\r\n"
-         "\r\n"
-         "Falta el archivo HROUTE.SYS!\r\n"
-         "este programa debe estar en el mismo directorio que el archivo\r\n"
-         "ZARPEL.CFG especifica para poder funcionar...      \r\n"
-         "                           73s de Xandevo, qq9zzz\r\n"
-         "/EX\r\n";
+  std::string bytes = "sp " + (addressee.empty() ? std::string("SYSOP") : addressee) + "\r\n";
+  for (std::string_view line : kNoticeBody) (bytes += line) += "\r\n";
+  return bytes;
+}
+
+std::string replyTitlePrefix(const std::string& key) { return std::string(kReplyTitleStart) + key + " Parte "; }
+
+std::string replyTitle(const std::string& key, int number) {
+  return replyTitlePrefix(key) + std::to_string(number) + " ";
 }
 
 std::vector<std::string> messagesOf(const std::string& bytes) {

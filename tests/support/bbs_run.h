@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -30,9 +31,29 @@ int runServer(FakePlatform& fake, const std::string& commandText = kRequestPath)
 // "mail.in" after the run, or "<missing>".
 std::string mailIn(FakePlatform& fake);
 
+// The lines of the misconfiguration notice after its address line, "/EX"
+// last, each without its CR LF.
+inline constexpr std::string_view kNoticeBody[] = {
+    "Mal configurado ZarPel!",
+    "",
+    "Falta el archivo HROUTE.SYS!",
+    "este programa debe estar en el mismo directorio que el archivo",
+    "ZARPEL.CFG especifica para poder funcionar...      ",
+    "                           73s de Xandevo, qq9zzz",
+    "/EX",
+};
+
 // The misconfiguration notice to `addressee` (SYSOP when empty) as it must
 // stand in "mail.in".
 std::string notice(const std::string& addressee);
+
+// The title of part `number` of the reply for `key`, as the writer makes it
+// for a short key ("ZarPel ruteo: ARG Parte 1 "): the tests' one spelling of
+// it, beside the whole replies spelled out in example_replies.h and
+// worked_example.h.
+inline constexpr std::string_view kReplyTitleStart = "ZarPel ruteo: ";
+std::string replyTitlePrefix(const std::string& key);  // up to the part's number
+std::string replyTitle(const std::string& key, int number);
 
 // Splits import-file bytes into messages, each ending in "/EX" CR LF; what
 // follows the last such line comes last, unended.

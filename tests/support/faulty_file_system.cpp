@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/dos_path.h"
+
+namespace zarpel {
+
+std::ostream& operator<<(std::ostream& out, DosFault fault) { return out << faultName(fault); }
+
+}  // namespace zarpel
+
 namespace zarpel::testing {
 namespace {
 
@@ -13,7 +21,7 @@ std::string comparable(const std::string& dosPath) {
   std::string out;
   for (char c : dosPath) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = dosUpper(c);
     if (c == '\\' && !out.empty() && out.back() == '\\') continue;
     out += c;
   }
@@ -43,7 +51,7 @@ std::ostream& operator<<(std::ostream& out, FileOp op) { return out << nameOf(op
 
 std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
   return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done " << record.done
-             << " fault " << static_cast<int>(record.fault) << " handle " << record.handle << " access "
+             << " fault " << record.fault << " handle " << record.handle << " access "
              << static_cast<int>(record.access) << "}";
 }
 

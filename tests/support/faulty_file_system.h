@@ -13,6 +13,13 @@
 
 #include "platform/file_system.h"
 
+namespace zarpel {
+
+// A fault by its name, in test output.
+std::ostream& operator<<(std::ostream& out, DosFault fault);
+
+}  // namespace zarpel
+
 namespace zarpel::testing {
 
 enum class FileOp { Open, Create, Read, Write, Append, ChangeByte, Seek, Length, Truncate, Close };

@@ -11,6 +11,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/mail_rig.h"
 #include "support/run_error_matchers.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
@@ -24,16 +25,12 @@ using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
 using zarpel::testing::FileOp;
 
-constexpr char kMail[] = "C:\\BBS\\MAIL.IN";
+using zarpel::testing::kMailIn;
 
-// One run's text-file layer over the in-memory platform, current directory \BBS.
-struct Rig {
-  Rig() { fake.memory.setCurrentDirectory("\\BBS"); }
-
+struct Rig : testing::MailRig {
   std::optional<Code> openMail(int number = 2) {
     return codeRaisedBy([&] { writer.openAppend("mail.in", number); });
   }
-  std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
   int writes() const { return fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append); }
   std::vector<std::size_t> writeSizes() const {
     std::vector<std::size_t> sizes;
@@ -46,12 +43,6 @@ struct Rig {
   bool isFree(int number) {
     return codeRaisedBy([&] { writer.endLine(number); }) == Code::BadFileNameOrNumber;
   }
-
-  FakePlatform fake;
-  testing::TextFileStack stack{fake};
-  TextStore& store = stack.store;
-  LineWriter& writer = stack.writer;
-  FieldReader& reader = stack.reader;
 };
 
 // What mail.in holds after `lines` ran between an open and a close.
@@ -153,7 +144,7 @@ TEST(LineWriterAppend, TheFirstEndMarkOfTheLast128BytesBecomesALineFeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    if (c.former) rig.fake.memory.addFile(kMail, *c.former);
+    if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
     ASSERT_EQ(rig.openMail(), std::nullopt);
     rig.writer.writeText(2, c.text);
     rig.writer.close(2);
@@ -163,7 +154,7 @@ TEST(LineWriterAppend, TheFirstEndMarkOfTheLast128BytesBecomesALineFeed) {
 
 TEST(LineWriterAppend, OfThreeEndMarksOnlyTheFirstChanges) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1A\x1A\x1A");
+  rig.fake.memory.addFile(kMailIn, "OLD\x1A\x1A\x1A");
   rig.writer.openAppend("mail.in", 2);
   rig.writer.endLine(2);
   rig.writer.close(2);
@@ -184,7 +175,7 @@ TEST(LineWriterAppend, TwoOpensInARowGiveBothLines) {
 
 TEST(LineWriterAppend, ReadsAtMostTheLast128BytesToFindThePosition) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, std::string(1000, 'x'));
+  rig.fake.memory.addFile(kMailIn, std::string(1000, 'x'));
   rig.writer.openAppend("mail.in", 2);
   rig.writer.writeText(2, "y");
   rig.writer.close(2);
@@ -200,11 +191,11 @@ TEST(LineWriterAppend, ReadsAtMostTheLast128BytesToFindThePosition) {
 // What another program appended after the open stays, before the message.
 TEST(LineWriterAppend, WritesAtTheEndOfTheFileAsItIsAtTheClose) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\r\n");
+  rig.fake.memory.addFile(kMailIn, "OLD\r\n");
   rig.writer.openAppend("mail.in", 2);
   rig.writer.writeText(2, "ours");
   rig.writer.endLine(2);
-  rig.fake.memory.addFile(kMail, "OLD\r\nTHEIRS\r\n");
+  rig.fake.memory.addFile(kMailIn, "OLD\r\nTHEIRS\r\n");
   rig.writer.close(2);
   EXPECT_EQ(rig.mail(), "OLD\r\nTHEIRS\r\nours\r\n");
 }
@@ -229,7 +220,7 @@ TEST(LineWriterAppend, CreatesAMissingFileSpelledAsWritten) {
   writer.writeText(2, "x");
   writer.close(2);
   EXPECT_EQ(probe.created, std::vector<std::string>{"C:\\bbs\\mail.in"});
-  EXPECT_EQ(probe.contents(kMail), "x");
+  EXPECT_EQ(probe.contents(kMailIn), "x");
 }
 
 // Between two messages another program takes "mail.in" away (the BBS
@@ -244,15 +235,16 @@ TEST(LineWriterShared, EachMessageGoesToTheFileThatIsMailInThen) {
     std::optional<std::string> imported;
   };
   const std::vector<Case> cases = {
-      {"renamed", [&](testing::MemoryFileSystem& m) { m.renameFile(kMail, kImported); }, "B\r\n", "OLD\r\nA\r\n"},
-      {"removed", [](testing::MemoryFileSystem& m) { m.removeFile(kMail); }, "B\r\n", std::nullopt},
-      {"replaced", [](testing::MemoryFileSystem& m) { m.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\nB\r\n", std::nullopt},
-      {"emptied", [](testing::MemoryFileSystem& m) { m.addFile(kMail, ""); }, "B\r\n", std::nullopt},
+      {"renamed", [&](testing::MemoryFileSystem& m) { m.renameFile(kMailIn, kImported); }, "B\r\n", "OLD\r\nA\r\n"},
+      {"removed", [](testing::MemoryFileSystem& m) { m.removeFile(kMailIn); }, "B\r\n", std::nullopt},
+      {"replaced", [](testing::MemoryFileSystem& m) { m.replaceFile(kMailIn, "NEW\r\n"); }, "NEW\r\nB\r\n",
+       std::nullopt},
+      {"emptied", [](testing::MemoryFileSystem& m) { m.addFile(kMailIn, ""); }, "B\r\n", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\r\n");
+    rig.fake.memory.addFile(kMailIn, "OLD\r\n");
     for (const char* text : {"A", "B"}) {
       if (text[0] == 'B') c.between(rig.fake.memory);
       ASSERT_EQ(rig.openMail(), std::nullopt);
@@ -277,9 +269,9 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
     std::string expected;
   };
   auto appends = [](std::string bytes) {
-    return [=](testing::MemoryFileSystem& m) { m.addFile(kMail, m.contents(kMail).value_or("") + bytes); };
+    return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, m.contents(kMailIn).value_or("") + bytes); };
   };
-  auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMail, bytes); }; };
+  auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
       {"made between the open and the create", std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
       {"the mark gone before its change: the file emptied", "OLD\x1A", FileOp::ChangeByte, leaves(""), "NEW"},
@@ -293,7 +285,7 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    if (c.former) rig.fake.memory.addFile(kMail, *c.former);
+    if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
     bool done = false;
     rig.fake.files.beforeCall = [&](const testing::CallRecord& call) {
       if (call.op != c.before || done) return;
@@ -332,7 +324,7 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
   };
   auto existing = [](std::function<void(FakePlatform&)> more) {
     return [=](FakePlatform& f) {
-      f.memory.addFile(kMail, "OLD\x1A");
+      f.memory.addFile(kMailIn, "OLD\x1A");
       more(f);
     };
   };
@@ -356,21 +348,21 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
       {"a directory", "\\BBS", 2, none, Code::PathFileAccessError, std::nullopt},
       {"read-only file", "mail.in", 2,
        [](FakePlatform& f) {
-         f.memory.addFile(kMail, "OLD\x1A");
-         f.memory.setReadOnly(kMail);
+         f.memory.addFile(kMailIn, "OLD\x1A");
+         f.memory.setReadOnly(kMailIn);
        },
        Code::PathFileAccessError, "OLD\x1A"},
       {"write-only file", "mail.in", 2,
        [](FakePlatform& f) {
-         f.memory.addFile(kMail, "OLD\x1A");
-         f.memory.setWriteOnly(kMail);
+         f.memory.addFile(kMailIn, "OLD\x1A");
+         f.memory.setWriteOnly(kMailIn);
        },
        Code::PathFileAccessError, "OLD\x1A"},
       {"sharing conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMail, DosFault::SharingViolation); }),
+       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMailIn, DosFault::SharingViolation); }),
        Code::PermissionDenied, "OLD\x1A"},
       {"lock conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMail, DosFault::LockViolation); }),
+       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMailIn, DosFault::LockViolation); }),
        Code::PermissionDenied, "OLD\x1A"},
       {"denied, then a sharing conflict", "mail.in", 2, existing([](FakePlatform& f) {
          f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
@@ -403,14 +395,14 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
     if (OpenFiles::validNumber(c.number)) {
       EXPECT_TRUE(rig.isFree(c.number));
     }
-    EXPECT_EQ(rig.fake.memory.contents(kMail), c.after);
+    EXPECT_EQ(rig.fake.memory.contents(kMailIn), c.after);
   }
 }
 
 TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD");
-  rig.fake.memory.setWriteOnly(kMail);
+  rig.fake.memory.addFile(kMailIn, "OLD");
+  rig.fake.memory.setWriteOnly(kMailIn);
   ASSERT_EQ(rig.openMail(), std::nullopt);
   rig.writer.writeText(2, "NEW");
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PathFileAccessError);
@@ -493,7 +485,7 @@ TEST(LineWriterWrite, NeedsANumberOpenForAppending) {
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.writeInteger(c.number, 1); }), c.expected);
     EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(c.number); }), c.expected);
   }
-  EXPECT_FALSE(rig.fake.memory.exists(kMail)) << "a message of no bytes opens nothing";
+  EXPECT_FALSE(rig.fake.memory.exists(kMailIn)) << "a message of no bytes opens nothing";
   EXPECT_EQ(rig.reader.readField(1), "route");
 }
 
@@ -567,7 +559,7 @@ TEST(LineWriterMessage, NoLinePieceBeginsWithASlashButACommand) {
 // The last part and the trailer are one message: the first close keeps it.
 TEST(LineWriterMessage, AMessageClosedUnfinishedGoesOnAtTheNextOpen) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\r\n");
+  rig.fake.memory.addFile(kMailIn, "OLD\r\n");
   rig.writer.openAppend("mail.in", 2);
   rig.writer.writeText(2, std::string(70, 'p'));
   rig.writer.closeUnfinished(2);
@@ -611,7 +603,7 @@ TEST(LineWriterFailure, AShortWriteRaises61AndItsBytesAreTakenOutAgain) {
 
 TEST(LineWriterFailure, AFullMediumRaises61) {
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\x1A");
+  rig.fake.memory.addFile(kMailIn, "OLD\x1A");
   rig.fake.memory.setCapacity(10);
   rig.writer.openAppend("mail.in", 2);
   rig.writer.writeText(2, "0123456789");
@@ -651,7 +643,7 @@ TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
         Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "", true}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\x1A");
+    rig.fake.memory.addFile(kMailIn, "OLD\x1A");
     std::string name = "mail.in";
     if (c.device) {
       name = "TTY";

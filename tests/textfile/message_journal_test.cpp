@@ -10,6 +10,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "support/fake_platform.h"
+#include "support/mail_rig.h"
 #include "support/run_error_matchers.h"
 #include "support/text_file_stack.h"
 #include "textfile/line_writer.h"
@@ -23,11 +24,9 @@ using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
 using zarpel::testing::FileOp;
 
-constexpr char kMail[] = "C:\\BBS\\MAIL.IN";
+using zarpel::testing::kMailIn;
 
-struct Rig {
-  Rig() { fake.memory.setCurrentDirectory("\\BBS"); }
-
+struct Rig : testing::MailRig {
   // A message that the medium takes only `takes` bytes of: 61, and the
   // journal holds what went in. A '\n' in `text` is a line end.
   void cutShort(const std::string& text, std::size_t takes) {
@@ -42,12 +41,6 @@ struct Rig {
     }
     EXPECT_EQ(codeRaisedBy([&] { writer.close(2); }), Code::DiskFull);
   }
-  std::string mail() const { return fake.memory.contents(kMail).value_or("<no file>"); }
-
-  FakePlatform fake;
-  testing::TextFileStack stack{fake};
-  LineWriter& writer = stack.writer;
-  MessageJournal& journal = stack.journal;
 };
 
 // The cut takes the message off and makes the line feed an end mark again.
@@ -76,7 +69,7 @@ TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(takes);
       Rig rig;
-      if (c.former) rig.fake.memory.addFile(kMail, *c.former);
+      if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
       rig.cutShort(std::string(2000, 'm'), takes);
       ASSERT_NE(rig.mail(), c.after);
       EXPECT_TRUE(rig.journal.pending());
@@ -93,7 +86,7 @@ TEST(MessageJournal, NothingWrittenLeavesOnlyTheMarkToPutBack) {
   for (const std::string former : {"OLD\r\n", "OLD\x1A"}) {
     SCOPED_TRACE(former);
     Rig rig;
-    rig.fake.memory.addFile(kMail, former);
+    rig.fake.memory.addFile(kMailIn, former);
     rig.cutShort("message", 0);
     EXPECT_EQ(rig.journal.pending(), former.back() == '\x1A');
     rig.journal.takeOut();
@@ -116,20 +109,22 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
     std::function<void(FakePlatform&)> since;
     std::string after;
   };
-  auto appended = [&](FakePlatform& f) { f.memory.addFile(kMail, *f.memory.contents(kMail) + other); };
+  auto appended = [&](FakePlatform& f) { f.memory.addFile(kMailIn, *f.memory.contents(kMailIn) + other); };
   const std::vector<Case> cases = {
       {"grown: blanks", "OLD\r\n", "message", 3, appended, "OLD\r\n  \n" + other},
       {"grown: line ends kept", "OLD\r\n", "ab\ncd\nef", 9, appended, "OLD\r\n  \r\n  \r\n\n" + other},
       {"grown: ending in its line end", "OLD\r\n", "ab\ncd\nef", 8, appended, "OLD\r\n  \r\n  \r\n" + other},
       {"grown past a mark made a line feed", "OLD\x1A", "message", 5, appended, "OLD\n    \n" + other},
       {"grown past its CR LF after the mark", "OLD\x1Ax", "message", 1, appended, "OLD\nx\n" + other},
-      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMail, "NEW\r\n"); }, "NEW\r\n"},
-      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMail, "OL"); }, "OL"},
+      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMailIn, "NEW\r\n"); },
+       "NEW\r\n"},
+      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMailIn, "OL"); },
+       "OL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.fake.memory.addFile(kMail, c.former);
+    rig.fake.memory.addFile(kMailIn, c.former);
     rig.cutShort(c.text, c.takes);
     c.since(rig.fake);
     EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
@@ -142,9 +137,9 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
 TEST(MessageJournal, BlanksThatCannotAllBeWrittenAreReported) {
   // Overwriting can need room too, on a host that copies a block on write.
   Rig rig;
-  rig.fake.memory.addFile(kMail, "OLD\r\n");
+  rig.fake.memory.addFile(kMailIn, "OLD\r\n");
   rig.cutShort("message", 5);
-  rig.fake.memory.addFile(kMail, rig.mail() + "OTHER\r\n");
+  rig.fake.memory.addFile(kMailIn, rig.mail() + "OTHER\r\n");
   rig.fake.files.shortWrite(rig.fake.files.count(FileOp::Write) + 1, 2);
   EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), Code::DiskFull);
   EXPECT_TRUE(rig.journal.pending());
@@ -171,7 +166,7 @@ TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
         Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.fake.memory.addFile(kMail, "OLD\x1A");
+    rig.fake.memory.addFile(kMailIn, "OLD\x1A");
     rig.cutShort("message", 3);
     rig.fake.files.failCall(c.op, rig.fake.files.count(c.op) + 1, c.fault);
     EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), c.expected);

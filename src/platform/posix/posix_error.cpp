@@ -5,7 +5,7 @@
 namespace zarpel {
 
 DosFault dosFaultOf(int error, HostCall call) {
-  const bool opening = call == HostCall::Open || call == HostCall::Create;
+  const bool opening = opensAFile(call);
   // EWOULDBLOCK and EDQUOT may share a value with another errno, so they
   // cannot be case labels.
   if (error == EAGAIN || error == EWOULDBLOCK) return DosFault::LockViolation;

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/dos_fault.h"
+#include "platform/host_call.h"
 
 namespace zarpel {
-
-// The host call that failed: the same errno means different things at an
-// open, a create and a transfer.
-enum class HostCall : std::uint8_t { Open, Create, Read, Write, Truncate, Close };
 
 // The one table from errno to what DOS would have told its program. The
 // caller saves errno right after the failing call. None comes back only for

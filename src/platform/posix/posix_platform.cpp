@@ -41,15 +41,17 @@ PosixHost::PosixHost(int argc, char** argv)
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
       platform_{
-          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {
-  // As early as can be: a signal from now on is a break, not the end.
-  breakWatch_.start();
-}
+          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {}
 
 PosixHost::~PosixHost() {
   // SIG_ERR: the disposition could not be read, so it was never changed.
   if (formerSizeHandler_ != SIG_ERR) std::signal(SIGXFSZ, formerSizeHandler_);
   if (formerPipeHandler_ != SIG_ERR) std::signal(SIGPIPE, formerPipeHandler_);
+}
+
+int serveOnHost(int argc, char** argv, Serve serve) {
+  PosixHost host(argc, argv);
+  return serve(host.platform());
 }
 
 }  // namespace zarpel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_break_watch.h"
 #include "platform/posix/posix_clock.h"
@@ -20,7 +21,7 @@ bool fillStandardStreams();
 // Everything a run takes from a POSIX host. SIGPIPE and SIGXFSZ are ignored
 // while the host lives, so that a console write to a closed pipe and a write
 // past the file-size limit fail instead of ending the process; the former
-// dispositions come back when it goes. The break watch starts with the host.
+// dispositions come back when it goes. The run starts its break watch.
 // Closed standard streams are opened on /dev/null first, before any file.
 class PosixHost {
  public:

@@ -45,7 +45,7 @@ enum WinError : unsigned long {
 }  // namespace
 
 DosFault dosFaultOf(unsigned long error, HostCall call) {
-  const bool opening = call == HostCall::Open || call == HostCall::Create;
+  const bool opening = opensAFile(call);
   switch (error) {
     case kHandleDiskFull:
     case kDiskFull:

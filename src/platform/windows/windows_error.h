@@ -1,14 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/dos_fault.h"
+#include "platform/host_call.h"
 
 namespace zarpel {
-
-// The host call that failed: the same error means different things at an
-// open, a create and a transfer.
-enum class HostCall : std::uint8_t { Open, Create, Read, Write, Truncate, Close };
 
 // The one table from GetLastError to what DOS told its program. Windows
 // numbers 1 to 88 are the DOS extended errors themselves; the few higher ones

@@ -36,9 +36,13 @@ WindowsHost::WindowsHost()
                 breakWatch_,
                 commandTextOf(::GetCommandLineW()),
                 windowsTexts(),
-                windowsProcessorFeatures()} {
-  // As early as can be: a Ctrl+C from now on is a break, not the end.
-  breakWatch_.start();
+                windowsProcessorFeatures()} {}
+
+// The command text comes from the raw command line, not from the arguments
+// the C runtime made of it.
+int serveOnHost(int, char**, Serve serve) {
+  WindowsHost host;
+  return serve(host.platform());
 }
 
 }  // namespace zarpel

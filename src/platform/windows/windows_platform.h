@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/windows/windows_break_watch.h"
 #include "platform/windows/windows_clock.h"
@@ -19,7 +20,7 @@ namespace zarpel {
 std::string commandTextOf(std::wstring_view commandLine);
 
 // Everything a run takes from a Windows host. The command text is read from
-// the host when the host is made; the break watch starts with it.
+// the host when the host is made; the run starts its break watch.
 class WindowsHost {
  public:
   WindowsHost();

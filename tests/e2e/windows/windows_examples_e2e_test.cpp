@@ -12,7 +12,7 @@
 
 #include "platform/windows/windows_texts.h"
 #include "support/example_replies.h"
-#include "support/windows_e2e_run.h"
+#include "support/windows/windows_e2e_run.h"
 
 namespace zarpel::testing {
 namespace {
@@ -35,7 +35,7 @@ TEST(WindowsExampleDirectory, AnswersAsTheLinuxBuildDoes) {
   ASSERT_TRUE(driveQMissing());
   for (const ExampleCase& row : exampleCases()) {
     SCOPED_TRACE(row.what);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     bbs.remove("request.in");
     if (row.config) bbs.write("ZARPel.cfg", *row.config);
@@ -55,7 +55,7 @@ TEST(WindowsExampleDirectory, AnswersAsTheLinuxBuildDoes) {
 TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
   for (const char* commandText : {"", "   "}) {
     SCOPED_TRACE(std::string("command text '") + commandText + "'");
-    WindowsBbs bbs;
+    DiskBbs bbs;
     const ExeResult result = runExe(commandText, bbs.root());
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.out, kExampleBanner);
@@ -88,7 +88,7 @@ TEST(WindowsExampleDirectory, AnswersTheOptionsAndTouchesNothing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.commandText);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     const ExeResult result = runExe(row.commandText, bbs.root());
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
@@ -116,7 +116,7 @@ TEST(WindowsExampleDirectory, FindsNamesInAnyCaseAndKeepsTheirSpelling) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     bbs.remove("request.in");
     bbs.write(row.requestName, exampleRequest("ARG @ QQ1BBS"));
@@ -139,7 +139,7 @@ TEST(WindowsExampleDirectory, FindsNamesInAnyCaseAndKeepsTheirSpelling) {
 // Another program holds "mail.in" open without sharing it: DOS's sharing
 // violation, code 70, and the file stays as it was.
 TEST(WindowsExampleDirectory, LeavesAFileThatAnotherProgramHoldsAlone) {
-  WindowsBbs bbs;
+  DiskBbs bbs;
   bbs.copyExamples();
   bbs.write("w_serv01.in", exampleRequest("ARG @ QQ1BBS"));
   const std::string before = "SP QQ8OLD @ QQ2BBS\r\nantes\r\n\r\n/EX\r\n";

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/abort_e2e_support.h"
 #include "support/bbs_run.h"
+#include "support/posix/server_process.h"
 #include "tools/import_check.h"
 
 namespace zarpel::testing::live {
@@ -83,7 +83,7 @@ TEST(OwnBytes, ClosedStandardStreamsAndABreakLeaveMailInItsBytes) {
   bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
   bbs.write("a.in", requestFrom("QQ4ABC"));
   bbs.write("mail.in", kOld);
-  bbs.makeFifo("system/hroute.sys");
+  makeFifo(bbs.path("system/hroute.sys"));
   FifoFeed feed(bbs.path("system/hroute.sys"));
   feed.write(matchingLines(3));
   Launch launch{{bbs.path("a.in")}, bbs.root()};
@@ -113,7 +113,7 @@ TEST(OwnBytes, MailInTakenAwayBetweenTwoMessagesIsMadeAnew) {
     DiskBbs bbs;
     bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
     bbs.write("a.in", requestFrom("QQ4ABC"));
-    bbs.makeFifo("system/hroute.sys");
+    makeFifo(bbs.path("system/hroute.sys"));
     FifoFeed feed(bbs.path("system/hroute.sys"));
     feed.write(matchingLines(1));
     Server server(Launch{{bbs.path("a.in")}, bbs.root()});
@@ -166,7 +166,7 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
     if (message.empty()) continue;
     const std::string first = message.substr(message[0] == '\x1a' ? 1 : 0, message.find("\r\n"));
     const bool reply = message.rfind("SP QQ4ABC", 0) == 0 &&
-                       message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+                       message.find(replyTitlePrefix("ARG")) == first.size() + 2 &&
                        message.find("SP ", 3) == std::string::npos && message.ends_with("\r\n/EX\r\n");
     // The other program's own mark before its next message is its own doing.
     if (reply || message == other || message == "\x1a" + other || message == kOld) {
@@ -296,7 +296,7 @@ TEST(OwnBytes, AFullStandardOutputPipeDoesNotHoldAStop) {
     bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n20\r\n");
     bbs.write("a.in", requestFrom("QQ4ABC"));
     bbs.makeDirectory("system");
-    if (!bell) bbs.makeFifo("system/hroute.sys");
+    if (!bell) makeFifo(bbs.path("system/hroute.sys"));
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.out = End::FullPipe;
     Server server(launch);

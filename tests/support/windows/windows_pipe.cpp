@@ -1,4 +1,4 @@
-#include "support/windows_pipe.h"
+#include "support/windows/windows_pipe.h"
 
 #include <windows.h>
 

@@ -1,37 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "support/disk_bbs.h"
+
+// The one launcher of the real server binary on a Windows host. The server
+// directory is a DiskBbs (support/disk_bbs.h).
 namespace zarpel::testing {
-
-// A BBS server directory on the real disk, made fresh below the host's
-// temporary directory and removed with everything in it when it goes. Paths
-// below it are given relative to it, with '\'.
-class WindowsBbs {
- public:
-  WindowsBbs();
-  ~WindowsBbs();
-  WindowsBbs(const WindowsBbs&) = delete;
-  WindowsBbs& operator=(const WindowsBbs&) = delete;
-
-  const std::string& root() const { return root_; }
-  // The host path of `relative`, with the drive.
-  std::string path(std::string_view relative) const;
-
-  // Copies the tree's example server directory (examples/) in.
-  void copyExamples() const;
-  // Writes the file's bytes, making the directories above it.
-  void write(std::string_view relative, std::string_view bytes) const;
-  void remove(std::string_view relative) const;
-  // The file's bytes, or nothing when it does not exist.
-  std::optional<std::string> read(std::string_view relative) const;
-
- private:
-  std::string root_;
-};
 
 struct ExeResult {
   unsigned long status = 0;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/abort_e2e_support.h"
 #include "support/bbs_run.h"
+#include "support/posix/server_process.h"
 
 namespace zarpel::testing::live {
 namespace {
@@ -42,7 +42,7 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
   Tally tally;
   for (const std::string& message : messagesOf(mail)) {
     const std::string first = message.substr(0, message.find("\r\n"));
-    const bool reply = first.rfind("SP QQ", 0) == 0 && message.find("ZarPel ruteo: ARG Parte ") == first.size() + 2 &&
+    const bool reply = first.rfind("SP QQ", 0) == 0 && message.find(replyTitlePrefix("ARG")) == first.size() + 2 &&
                        message.find("SP ", 3) == std::string::npos;
     if ((reply && message.ends_with("\r\n/EX\r\n")) || message == other) {
       ++tally.whole[first];
@@ -108,7 +108,7 @@ TEST(SharedHost, AFileReplacedDuringTheRunKeepsItsBytes) {
   DiskBbs bbs;
   bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
   bbs.write("a.in", requestFrom("QQ4ABC"));
-  bbs.makeFifo("system/hroute.sys");
+  makeFifo(bbs.path("system/hroute.sys"));
   FifoFeed feed(bbs.path("system/hroute.sys"));
   feed.write(matchingLines(3));
   Server server(Launch{{bbs.path("a.in")}, bbs.root()});
@@ -171,7 +171,7 @@ TEST(SharedHost, AStopEndsARunWaitingOnItsInput) {
     if (row.zeros) {
       std::filesystem::create_symlink("/dev/zero", bbs.path(row.file));
     } else {
-      bbs.makeFifo(row.file);
+      makeFifo(bbs.path(row.file));
     }
     Server server(Launch{{bbs.path("a.in")}, bbs.root()});
     EXPECT_TRUE(server.stillRunningAfter(milliseconds(200)));

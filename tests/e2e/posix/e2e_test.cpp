@@ -10,7 +10,7 @@
 
 #include "platform/posix/posix_texts.h"
 #include "support/bbs_run.h"
-#include "support/e2e_run.h"
+#include "support/posix/server_process.h"
 #include "support/worked_example.h"
 #include "tools/import_check.h"
 

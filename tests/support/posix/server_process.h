@@ -9,17 +9,32 @@
 #include <string_view>
 #include <vector>
 
-#include "support/e2e_run.h"
+#include "support/disk_bbs.h"
 
-// Runs the real server binary as the BBS does, while the test stays free to
-// signal it, type on its terminal and feed its route table. Every wait is
-// bounded; a server still running at a deadline is killed.
-namespace zarpel::testing::live {
+// The one launcher of the real server binary on a POSIX host: it runs it as
+// the BBS does, while the test stays free to signal it, type on its terminal
+// and feed its route table. Every wait is bounded; a server still running at
+// a deadline is killed. The server directory is a DiskBbs.
+namespace zarpel::testing {
+
+// A named pipe, for a route table that the test feeds as the server reads.
+void makeFifo(const std::string& path);
+
+// Whether the real binary runs under an emulator (qemu-user for a cross
+// build), which reads the host's clock itself before the binary starts.
+#ifdef ZARPEL_EMULATOR
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
+// The path of the libfaketime that fakes the clock of a run of the real binary
+// (under an emulator, the emulator's), or nothing when it is not installed.
+std::optional<std::string> fakeTimeLibrary();
+
+namespace live {
 
 using std::chrono::milliseconds;
-
-// The server directory is a DiskBbs (support/e2e_run.h).
-using zarpel::testing::DiskBbs;
 
 // What a standard stream of the server is joined to.
 enum class End {
@@ -38,6 +53,10 @@ struct Launch {
   End out = End::Pipe;
   bool ignoreSigint = false;     // as the BBS starts its servers
   long long fileSizeLimit = -1;  // bytes a file may grow to (ulimit -f), none when negative
+  // A libfaketime FAKETIME value; the run then sees that clock. TZ is UTC
+  // either way.
+  std::optional<std::string> fakeTime = std::nullopt;
+  std::string program = ZARPEL_BINARY;
 };
 
 // One running server; standard error is always captured.
@@ -98,4 +117,23 @@ class FifoFeed {
 // Asks `ready` every few milliseconds until it holds; false at the deadline.
 bool eventually(const std::function<bool()>& ready, milliseconds timeout);
 
-}  // namespace zarpel::testing::live
+}  // namespace live
+
+struct ProcessResult {
+  int status = -1;  // the exit status, or minus the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct ServerRun {
+  std::vector<std::string> args;  // after the program's name
+  std::string cwd;
+  std::optional<std::string> fakeTime = std::nullopt;  // as in Launch
+  std::string program = ZARPEL_BINARY;
+};
+
+// Runs the binary to its end, a live::Server with standard input /dev/null
+// and standard output and standard error captured.
+ProcessResult runBinary(const ServerRun& run);
+
+}  // namespace zarpel::testing

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "support/example_replies.h"
-#include "support/windows_e2e_run.h"
-#include "support/windows_pipe.h"
+#include "support/windows/windows_e2e_run.h"
+#include "support/windows/windows_pipe.h"
 
 namespace zarpel::testing {
 namespace {
@@ -43,7 +43,7 @@ class WindowsConsoleBreak : public ::testing::Test {
   // A request that the console is to type: the read waits for it.
   std::string fromTheConsole() const { return " " + bbs_.path("CON"); }
 
-  WindowsBbs bbs_;
+  DiskBbs bbs_;
 };
 
 // The wait for the request ends at the break; "mail.in" is not touched.
@@ -75,7 +75,7 @@ TEST_F(WindowsConsoleBreak, AnInheritedIgnoredCtrlCStaysIgnored) {
 TEST_F(WindowsConsoleBreak, AFullStandardOutputPipeDoesNotHoldTheBreak) {
   for (const bool bell : {true, false}) {
     SCOPED_TRACE(bell ? "waiting to ring the bell" : "waiting on the console");
-    WindowsBbs bbs;
+    DiskBbs bbs;
     bbs.copyExamples();
     if (bell) bbs.remove("system\\hroute.sys");
     WindowsPipe out;

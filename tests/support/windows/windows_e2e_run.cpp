@@ -1,4 +1,4 @@
-#include "support/windows_e2e_run.h"
+#include "support/windows/windows_e2e_run.h"
 
 #include <windows.h>
 
@@ -64,35 +64,6 @@ fs::path freshDirectory(const char* stem) {
 }
 
 }  // namespace
-
-WindowsBbs::WindowsBbs() : root_(freshDirectory("zarpel-e2e-").string()) {}
-
-WindowsBbs::~WindowsBbs() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
-
-std::string WindowsBbs::path(std::string_view relative) const { return root_ + "\\" + std::string(relative); }
-
-void WindowsBbs::copyExamples() const {
-  fs::copy(fs::path(ZARPEL_SOURCE_DIR) / "examples", root_, fs::copy_options::recursive);
-}
-
-void WindowsBbs::write(std::string_view relative, std::string_view bytes) const {
-  const fs::path file = path(relative);
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-void WindowsBbs::remove(std::string_view relative) const { fs::remove(path(relative)); }
-
-std::optional<std::string> WindowsBbs::read(std::string_view relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct RunningExe::Parts {
   explicit Parts(const fs::path& dir) : captures(dir), out(dir / "out"), err(dir / "err") {}

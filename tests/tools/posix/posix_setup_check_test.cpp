@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/e2e_run.h"
+#include "support/posix/server_process.h"
 #include "tools/setup_check.h"
 
 namespace zarpel::testing {

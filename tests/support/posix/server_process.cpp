@@ -1,4 +1,4 @@
-#include "support/abort_e2e_support.h"
+#include "support/posix/server_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,23 +20,50 @@
 #include <system_error>
 #include <thread>
 
-namespace zarpel::testing::live {
+namespace zarpel::testing {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::runtime_error failure(const std::string& what) {
   return std::runtime_error(what + ": " + std::error_code(errno, std::generic_category()).message());
 }
+
+}  // namespace
+
+void makeFifo(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  if (::mkfifo(path.c_str(), 0644) != 0) throw failure("mkfifo");
+}
+
+std::optional<std::string> fakeTimeLibrary() {
+  if (::access(ZARPEL_FAKETIME_LIBRARY, R_OK) == 0) return std::string(ZARPEL_FAKETIME_LIBRARY);
+  return std::nullopt;
+}
+
+ProcessResult runBinary(const ServerRun& run) {
+  live::Launch launch;
+  launch.args = run.args;
+  launch.cwd = run.cwd;
+  launch.fakeTime = run.fakeTime;
+  launch.program = run.program;
+  live::Server server(launch);
+  // Far past any run of a test; a run still going then is a fault.
+  const std::optional<int> status = server.waitForExit(live::milliseconds(120000));
+  if (!status) throw std::runtime_error(run.program + " was still running after two minutes");
+  return ProcessResult{*status, server.out(), server.err()};
+}
+
+namespace live {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-// Reads what is there; false once the other side is gone (a terminal's
-// master reads EIO when the server has ended).
 // Writes into a pipe until it takes no more; the pipe stays blocking.
 void fill(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -50,6 +77,8 @@ void fill(int fd) {
   ::fcntl(fd, F_SETFL, flags);
 }
 
+// Reads what is there; false once the other side is gone (a terminal's
+// master reads EIO when the server has ended).
 bool drainOnce(int fd, std::string& into) {
   std::array<char, 4096> chunk{};
   const ssize_t got = ::read(fd, chunk.data(), chunk.size());
@@ -84,12 +113,28 @@ bool drainOnce(int fd, std::string& into) {
 
 Server::Server(const Launch& launch) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argStrings{ZARPEL_BINARY};
+  std::vector<std::string> argStrings;
+#ifdef ZARPEL_EMULATOR
+  // The library is the emulator's; the guest is not to load it too.
+  if (launch.fakeTime) argStrings = {ZARPEL_EMULATOR, "-U", "LD_PRELOAD"};
+#endif
+  argStrings.push_back(launch.program);
   argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+  if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);
+  std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  if (launch.fakeTime) {
+    const std::optional<std::string> library = fakeTimeLibrary();
+    if (!library) throw std::runtime_error("libfaketime is not installed");
+    envStrings.push_back("LD_PRELOAD=" + *library);
+    envStrings.push_back("FAKETIME=" + *launch.fakeTime);
+    // The stepping clock moves at each reading of the wall clock only: a
+    // sanitizer's runtime reads the monotonic one as it starts.
+    envStrings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // A sanitized build would refuse a library loaded ahead of its runtime.
+    asanOptions += std::string(asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
   }
+  if (!asanOptions.empty()) envStrings.push_back("ASAN_OPTIONS=" + asanOptions);
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -267,4 +312,5 @@ bool eventually(const std::function<bool()>& ready, milliseconds timeout) {
   return true;
 }
 
-}  // namespace zarpel::testing::live
+}  // namespace live
+}  // namespace zarpel::testing

@@ -17,15 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_path.h"
+
 namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string upperCased(std::string text) {
-  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
 
 std::string dosForm(std::string hostPath) {
   std::replace(hostPath.begin(), hostPath.end(), '/', '\\');
@@ -52,7 +49,7 @@ class PosixFileSystemTest : public ::testing::Test {
   // below `dir` ("" for none) of the test's directory.
   FileName named(const std::string& dir, const std::string& path, const std::string& spelling) const {
     const std::string base = dosForm(root_.string()) + "\\" + (dir.empty() ? "" : dir + "\\");
-    return FileName{"C:" + upperCased(base) + path, "C:" + base + spelling};
+    return FileName{"C:" + dosUpperCased(base) + path, "C:" + base + spelling};
   }
 
   // Files hold their own names; a name ending in '/' is a directory.
@@ -311,7 +308,7 @@ TEST_F(PosixFileSystemTest, ATerminalIsRawWhileOpen) {
   mode.c_lflag |= ICANON | ECHO;
   ASSERT_EQ(::tcsetattr(watch, TCSANOW, &mode), 0);
 
-  const std::string dosPath = upperCased(dosForm(slave));
+  const std::string dosPath = dosUpperCased(dosForm(slave));
   const OpenResult opened = files_.open(FileName{"C:" + dosPath, "C:" + dosForm(slave)}, Access::Read);
   ASSERT_EQ(opened.fault, DosFault::None);
   EXPECT_TRUE(files_.isCharacterDevice(opened.handle));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/windows/windows_error.h"
 #include "platform/windows/windows_text.h"
 
@@ -17,11 +18,6 @@ namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string upperCased(std::string text) {
-  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
 
 bool underWine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -46,7 +42,7 @@ class WindowsFileSystemTest : public ::testing::Test {
 
   std::string at(const std::string& name) const { return root_.string() + "\\" + name; }
   // As the name rules hand a name on: the path upper-cased, the spelling as written.
-  FileName named(const std::string& name) const { return FileName{upperCased(at(name)), at(name)}; }
+  FileName named(const std::string& name) const { return FileName{dosUpperCased(at(name)), at(name)}; }
 
   void put(const std::string& name, const std::string& bytes) const {
     std::ofstream(at(name), std::ios::binary) << bytes;
@@ -80,7 +76,7 @@ class WindowsFileSystemTest : public ::testing::Test {
 TEST_F(WindowsFileSystemTest, TheCurrentDirectoryIsTheProcesssOwn) {
   const std::string cwd = fs::current_path().string();
   ASSERT_EQ(cwd[1], ':');
-  EXPECT_EQ(files_.currentDrive(), upperCased(cwd.substr(0, 1))[0]);
+  EXPECT_EQ(files_.currentDrive(), dosUpperCased(cwd.substr(0, 1))[0]);
   EXPECT_EQ(files_.currentDirectory(files_.currentDrive()), cwd.substr(2));
   const char lower = static_cast<char>(files_.currentDrive() - 'A' + 'a');
   EXPECT_EQ(files_.currentDirectory(lower), cwd.substr(2));
@@ -172,7 +168,7 @@ TEST_F(WindowsFileSystemTest, TellsWhetherTheNameStillLeadsToTheOpenFile) {
 // drive; a missing one as written.
 TEST_F(WindowsFileSystemTest, ShowsNamesAsTheHostSpellsThem) {
   put("Mail.In", "m");
-  EXPECT_EQ(upperCased(files_.displayName(named("MAIL.IN"))), upperCased(at("Mail.In")));
+  EXPECT_EQ(dosUpperCased(files_.displayName(named("MAIL.IN"))), dosUpperCased(at("Mail.In")));
   EXPECT_EQ(files_.displayName(named("mail.in")).substr(root_.string().size() + 1), "Mail.In");
   EXPECT_EQ(files_.displayName(named("gone\\HRoute.sys")).substr(root_.string().size() + 1), "gone\\HRoute.sys");
   EXPECT_EQ(files_.displayName(FileName{"Q:\\HROUTE.SYS", "q:\\hroute.sys"}), "q:\\hroute.sys");
@@ -194,7 +190,7 @@ TEST_F(WindowsFileSystemTest, CreatesSpelledAsWrittenAndFindsLongNames) {
 
   put("ROUTETAB.LE", "short");
   put("routetable", "long");
-  const OpenResult spelled = files_.open(FileName{upperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
+  const OpenResult spelled = files_.open(FileName{dosUpperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
   ASSERT_EQ(spelled.fault, DosFault::None);
   char got[8] = {};
   EXPECT_EQ(files_.read(spelled.handle, got, sizeof got).count, 4u);
@@ -202,7 +198,7 @@ TEST_F(WindowsFileSystemTest, CreatesSpelledAsWrittenAndFindsLongNames) {
   EXPECT_EQ(files_.close(spelled.handle), DosFault::None);
 
   fs::remove(at("routetable"));
-  const OpenResult shortName = files_.open(FileName{upperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
+  const OpenResult shortName = files_.open(FileName{dosUpperCased(at("ROUTETAB.LE")), at("routetable")}, Access::Read);
   ASSERT_EQ(shortName.fault, DosFault::None);
   EXPECT_EQ(files_.read(shortName.handle, got, sizeof got).count, 5u);
   EXPECT_EQ(files_.close(shortName.handle), DosFault::None);

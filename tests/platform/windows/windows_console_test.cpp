@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/windows/windows_break_watch.h"
-#include "support/windows_pipe.h"
+#include "support/windows/windows_pipe.h"
 
 namespace zarpel {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/abort_e2e_support.h"
 #include "support/bbs_run.h"
+#include "support/posix/server_process.h"
 
 namespace zarpel::testing::live {
 namespace {
@@ -106,7 +106,7 @@ struct FedScan {
   explicit FedScan(bool ignoreSigint = false) {
     bbs.write("ZARPEL.CFG", "QQ2BBS\r\nSYSTEM\r\n2\r\n");
     bbs.write("REQ.IN", kRequest);
-    bbs.makeFifo("SYSTEM/hroute.sys");
+    makeFifo(bbs.path("SYSTEM/hroute.sys"));
     feed.emplace(bbs.path("SYSTEM/hroute.sys"));
     feed->write(tableLines(10, 4));
     server.emplace(Launch{{"REQ.IN"}, bbs.root(), End::DevNull, End::Pipe, ignoreSigint});

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "support/e2e_run.h"
 #include "support/example_replies.h"
+#include "support/posix/server_process.h"
 
 namespace zarpel::testing {
 namespace {
@@ -16,11 +15,10 @@ TEST(ExampleDirectory, AnswersAsTheWindowsBuildDoes) {
   for (const ExampleCase& row : exampleCases()) {
     SCOPED_TRACE(row.what);
     DiskBbs bbs;
-    std::filesystem::copy(std::string(ZARPEL_SOURCE_DIR) + "/examples", bbs.root(),
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::remove(bbs.path("request.in"));
+    bbs.copyExamples();
+    bbs.remove("request.in");
     if (row.config) bbs.write("ZARPel.cfg", *row.config);
-    if (row.removeTable) std::filesystem::remove(bbs.path("system/hroute.sys"));
+    if (row.removeTable) bbs.remove("system/hroute.sys");
     bbs.write("serv01.in", exampleRequest(row.subject));
 
     const ProcessResult result = runBinary(ServerRun{{bbs.path("serv01.in")}, bbs.root(), std::nullopt});
