@@ -33,6 +33,14 @@ std::string replyTitle(const std::string& key, int number) {
   return replyTitlePrefix(key) + std::to_string(number) + " ";
 }
 
+std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }
+
+std::string matchingLines(int count) {
+  std::string table;
+  for (int k = 0; k < count; ++k) table += "V QQ" + std::to_string(k) + "XYZ.#BA.ARG.SOAM\r\n";
+  return table;
+}
+
 std::vector<std::string> messagesOf(const std::string& bytes) {
   std::vector<std::string> messages;
   std::size_t start = 0;

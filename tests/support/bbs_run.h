@@ -55,6 +55,11 @@ inline constexpr std::string_view kReplyTitleStart = "ZarPel ruteo: ";
 std::string replyTitlePrefix(const std::string& key);  // up to the part's number
 std::string replyTitle(const std::string& key, int number);
 
+// A request as the BBS writes it, from `call` for the key ARG at QQ1BBS.
+std::string requestFrom(const std::string& call);
+// `count` table lines that hold ARG, so that a quota of 1 makes `count` parts.
+std::string matchingLines(int count);
+
 // Splits import-file bytes into messages, each ending in "/EX" CR LF; what
 // follows the last such line comes last, unended.
 std::vector<std::string> messagesOf(const std::string& bytes);

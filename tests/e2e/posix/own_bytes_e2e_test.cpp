@@ -29,14 +29,6 @@ constexpr milliseconds kGenerous{20000};
 const std::string kOld = "SP QQ9OLD @ QQ1BBS\r\nanterior\r\n/EX\r\n";
 const std::string kOther = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
 
-std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }
-
-std::string matchingLines(int count) {
-  std::string table;
-  for (int k = 0; k < count; ++k) table += "V QQ" + std::to_string(k) + "XYZ.#BA.ARG.SOAM\r\n";
-  return table;
-}
-
 // The messages the BBS stores whole, by addressee; any other is counted as
 // lost (cut early or discarded).
 struct Stored {

@@ -22,15 +22,6 @@ namespace {
 
 constexpr milliseconds kGenerous{20000};
 
-std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }
-
-// `count` matching lines, so that a quota of 1 makes `count` parts.
-std::string matchingLines(int count) {
-  std::string table;
-  for (int k = 0; k < count; ++k) table += "V QQ" + std::to_string(k) + "XYZ.#BA.ARG.SOAM\r\n";
-  return table;
-}
-
 struct Tally {
   std::map<std::string, int> whole;  // messages by their first line
   int torn = 0;                      // anything else: a message another one cut into

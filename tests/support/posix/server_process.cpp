@@ -89,8 +89,35 @@ bool drainOnce(int fd, std::string& into) {
   return got < 0 && errno == EINTR;
 }
 
+// libfaketime keeps a shared-memory segment and a semaphore named after the
+// process id, and does not fake the clock of a process that finds them there
+// already: they stay behind a process that was killed, and process ids come
+// round again, so a test would now and then see the real clock. The child
+// removes any it would inherit by its id. Async-signal-safe: no formatting.
+void removeStaleFakeTimeSegments() {
+  char digits[24];
+  char* start = digits + sizeof digits;
+  *--start = '\0';
+  auto pid = static_cast<unsigned long>(::getpid());
+  do {
+    *--start = static_cast<char>('0' + pid % 10);
+    pid /= 10;
+  } while (pid != 0);
+  for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+    char path[64];
+    std::size_t length = 0;
+    for (const char* from : {prefix, static_cast<const char*>(start)}) {
+      while (*from != '\0') path[length++] = *from++;
+    }
+    path[length] = '\0';
+    ::unlink(path);
+  }
+}
+
 // In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint, long long fileSizeLimit) {
+[[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint, long long fileSizeLimit,
+                               bool fakeTime) {
+  if (fakeTime) removeStaleFakeTimeSegments();
   if (fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -180,7 +207,8 @@ Server::Server(const Launch& launch) {
       _exit(126);
     }
     if (::dup2(errPipe[1], 2) < 0) _exit(126);
-    becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint, launch.fileSizeLimit);
+    becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint, launch.fileSizeLimit,
+                 launch.fakeTime.has_value());
   }
   pid_ = child;
   ::close(devNull);
