@@ -141,7 +141,7 @@ void skimming(benchmark::State& state, Shape shape, std::string_view key) {
     matches = 0;
     reading.reader.openInput("C:\\T", 1);
     for (;;) {
-      if (reading.reader.skimLines(1, scout, key, onMatch)) {
+      if (reading.reader.skimLines(1, scout, onMatch)) {
         if (reading.reader.atEnd(1)) break;
         continue;
       }

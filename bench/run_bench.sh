@@ -250,7 +250,9 @@ run_case() {
   put "$name.matches" "$(grep -c -F -- "$key" "$table" || true)"
   rm -f "$bbs/mail.in"
   (cd "$bbs" && "$zarpel" "$bbs/l_serv01.in" </dev/null >/dev/null)
-  put "$name.parts" "$(grep -c '^ZarPel ruteo: ' "$bbs/mail.in")"
+  # One message a part, the last with the trailer: each ends in a "/EX" line,
+  # which a route never is (a line may not begin with '/').
+  put "$name.parts" "$(grep -c $'^/EX\r$' "$bbs/mail.in")"
   put "$name.check" "checked: ${verdict#check: }"
 
   local names=() prepares=()

@@ -189,7 +189,7 @@ void readScripted(const Input& in) {
           break;
         case 4:
           own = Call::Quiet;
-          reader.skimLines(kNumber, scout, in.key, onMatch);
+          reader.skimLines(kNumber, scout, onMatch);
           break;
         case 5:
           own = Call::Text;
@@ -264,7 +264,7 @@ Taken take(const Input& in, bool skim, ScoutPath path) {
     const std::size_t limit = in.file.size() + 2;
     for (std::size_t rounds = 0;; ++rounds) {
       if (rounds > limit) violation("the scan stands still");
-      if (skim && reader.skimLines(kNumber, scout, in.key, onMatch)) {
+      if (skim && reader.skimLines(kNumber, scout, onMatch)) {
         if (reader.atEnd(kNumber)) break;
         continue;
       }

@@ -76,7 +76,7 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
   // skimmed.
   const KeyScout scout(key, KeyScout::fastest(processor_));
   for (;;) {
-    if (scout.usable() && reader_.skimLines(kRouteTable, scout, key, take)) {
+    if (scout.usable() && reader_.skimLines(kRouteTable, scout, take)) {
       if (reader_.atEnd(kRouteTable)) break;
       continue;
     }

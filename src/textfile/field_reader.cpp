@@ -254,7 +254,7 @@ void FieldReader::close(int number) {
   table_.close(number);
 }
 
-bool FieldReader::skimLines(int number, const KeyScout& scout, std::string_view key,
+bool FieldReader::skimLines(int number, const KeyScout& scout,
                             const std::function<void(std::string_view, int)>& onMatch) {
   breaks_.poll();
   OpenFile& file = inputFile(number);
@@ -274,7 +274,7 @@ bool FieldReader::skimLines(int number, const KeyScout& scout, std::string_view 
     end = lastLineEnd(in);
     if (end == in.position()) return false;
   }
-  return skimWholeLines(in, end, scout, key, table_.store(), onMatch);
+  return skimWholeLines(in, end, scout, table_.store(), onMatch);
 }
 
 }  // namespace zarpel

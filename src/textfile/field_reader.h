@@ -46,11 +46,11 @@ class FieldReader {
   // `onMatch(value, occurrences)` for each such field, in order, with the
   // value a view valid during the call. Stops before a field it cannot take
   // so (a quote, a NUL, an end mark, a line too long for the text store, a
-  // device) and at the end of the whole lines it has. Returns whether it took
-  // any field; the read position is then at the start of the next one, as
-  // reading them one by one would have left it.
-  bool skimLines(int number, const KeyScout& scout, std::string_view key,
-                 const std::function<void(std::string_view, int)>& onMatch);
+  // device) and at the end of the whole lines it has; takes none with a
+  // scout not usable. Returns whether it took any field; the read position
+  // is then at the start of the next one, as reading them one by one would
+  // have left it.
+  bool skimLines(int number, const KeyScout& scout, const std::function<void(std::string_view, int)>& onMatch);
 
   // Bytes asked of the host per read of a disk file.
   static constexpr std::size_t kReadBlock = InputBuffer::kBlock;

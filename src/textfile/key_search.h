@@ -21,36 +21,45 @@ constexpr bool isUnskimmable(char c) { return c == '"' || c == '\0' || c == kEnd
 int countOccurrences(std::string_view text, std::string_view key);
 
 // The ways a scout can look through the bytes. Every one finds the same
-// offsets; they differ only in speed.
+// offsets; they differ only in speed. Bytes and Baseline are in every build;
+// Avx2 and Neon only where noted, and runs() tells whether one runs.
 enum class ScoutPath {
   Bytes,     // one byte at a time: what the others are checked against
   Baseline,  // 16 bytes at a time in the build's own instructions (SSE2, arm64's NEON)
-  Avx2,      // 32 bytes at a time, on amd64 processors that have AVX2
-  Neon,      // 16 bytes at a time, on 32-bit ARM processors that have NEON
+  Avx2,      // 32 bytes at a time: amd64 builds by GCC or clang, processors with AVX2
+  Neon,      // 16 bytes at a time: 32-bit ARM builds by GCC without NEON in their
+             // baseline, processors with NEON
 };
 
-// Looks for where a field may hold a key, many bytes at a time. Finds the
-// next offset at which either one of the bytes that the skim cannot handle
-// stands ('"', NUL, Ctrl-Z) or the key stands. The key must be short
-// (kMaxKey) and free of such bytes.
+// Looks for where a field may hold a key, many bytes at a time: the next
+// offset at which either the key or one of the bytes the skim cannot take
+// ('"', NUL, Ctrl-Z) stands. It holds a view of the key, which must outlive
+// it; the key is scouted only when usable().
 class KeyScout {
  public:
   static constexpr std::size_t kMaxKey = 64;
 
   // Whether this build holds `path` and the processor described can run it.
   static bool runs(ScoutPath path, const ProcessorFeatures& processor);
-  // The fastest path that runs on the processor described.
+  // The path to take on the processor described: Avx2 or Neon where runs()
+  // says so, else Baseline; never Bytes.
   static ScoutPath fastest(const ProcessorFeatures& processor);
 
   // `path` must run here.
   KeyScout(std::string_view key, ScoutPath path);
   explicit KeyScout(std::string_view key) : KeyScout(key, ScoutPath::Baseline) {}
 
-  // Whether the key can be scouted at all; otherwise fields are read one by one.
+  // The key looked for.
+  std::string_view key() const { return key_; }
+
+  // Whether the key can be scouted: 1 to kMaxKey bytes, none of them a field
+  // end or a byte the skim cannot take. Otherwise fields are read one by one,
+  // and next() must not be called.
   bool usable() const { return usable_; }
 
-  // The first candidate offset in [from, end) of `data`, or `end`. It reads
-  // up to kMaxKey + 32 bytes past `end`.
+  // The first offset in [from, end) of `data` where the key stands whole
+  // before `end` or a byte the skim cannot take stands, or `end`. It may read
+  // up to kMaxKey + 32 bytes past `end`, which must be there.
   std::size_t next(const char* data, std::size_t from, std::size_t end) const;
 
  private:

@@ -26,9 +26,10 @@ std::string_view valueOf(std::string_view raw) {
 
 std::size_t lastLineEnd(const InputBuffer& in) { return afterLastLineEnd(in.data(), in.position(), in.end()); }
 
-bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, std::string_view key,
-                    const TextStore& store, const std::function<void(std::string_view, int)>& onMatch) {
+bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, const TextStore& store,
+                    const std::function<void(std::string_view, int)>& onMatch) {
   const char* const data = in.data();
+  const std::string_view key = scout.key();
   // A field the text store could not hold must be read the slow way, which
   // raises its code: make sure every line ahead is shorter than that. The
   // lines are checked against half the room, so that the matches stored on

@@ -18,14 +18,16 @@ namespace zarpel {
 std::size_t lastLineEnd(const InputBuffer& in);
 
 // Takes the fields of the whole lines from the read position up to `end`
-// (just past a line feed) at once: calls `onMatch(value, occurrences)` for
-// each field holding `key`, in order, with the value a view valid during the
-// call. Stops before a field it cannot take so (one holding a byte the skim
-// cannot take, or on a line longer than the room `store` has left), and
-// after a match when the room left runs short. Returns whether it took any
-// field; the read position is then at the start of the next one, as reading
-// them one by one would have left it.
-bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, std::string_view key,
-                    const TextStore& store, const std::function<void(std::string_view, int)>& onMatch);
+// (just past a line feed) at once, with a usable scout: calls
+// `onMatch(value, occurrences)` for each field whose value holds the scout's
+// key, in order, with the value a view valid during the call. Stops before a
+// field holding a byte the skim cannot take; at the start of a line that may
+// not fit in half the room `store` has left (the other half is for the
+// matches stored on the way); and after a match once the room left is under
+// half what it was. Returns whether it took any field; the read position is
+// then at the start of the next one, as reading them one by one would have
+// left it.
+bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, const TextStore& store,
+                    const std::function<void(std::string_view, int)>& onMatch);
 
 }  // namespace zarpel

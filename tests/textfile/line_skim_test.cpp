@@ -32,7 +32,7 @@ Taken take(const std::string& table, const std::string& key, bool skim, ScoutPat
   taken.failure = codeRaisedBy([&] {
     reader.openInput("C:\\T", 1);
     for (;;) {
-      if (skim && reader.skimLines(1, scout, key, onMatch)) {
+      if (skim && reader.skimLines(1, scout, onMatch)) {
         if (reader.atEnd(1)) break;
         continue;
       }
