@@ -181,15 +181,8 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   bbs.write("system/hroute.sys", matchingLines(kParts));
   bbs.write("a.in", requestFrom("QQ4ABC"));
   bbs.write("mail.in", kOld + "\x1a");
-  const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
   Server server(Launch{{bbs.path("a.in")}, bbs.root()});
-  int appended = 0;
-  do {
-    ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
-    ++appended;
-  } while (server.stillRunningAfter(milliseconds(0)));
-  ::close(fd);
+  const int appended = appendWhileRunning(bbs.path("mail.in"), other, server);
   EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
 
   const std::string mail = bbs.read("mail.in").value_or("");

@@ -340,5 +340,20 @@ bool eventually(const std::function<bool()>& ready, milliseconds timeout) {
   return true;
 }
 
+int appendWhileRunning(const std::string& mailIn, const std::string& message, Server& server) {
+  const int fd = ::open(mailIn.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) throw failure("open");
+  int appended = 0;
+  do {
+    if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) {
+      ::close(fd);
+      throw failure("write");
+    }
+    ++appended;
+  } while (server.stillRunningAfter(milliseconds(0)));
+  ::close(fd);
+  return appended;
+}
+
 }  // namespace live
 }  // namespace zarpel::testing

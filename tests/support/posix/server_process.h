@@ -98,6 +98,10 @@ class Server {
   std::string err_;
 };
 
+// Another program at "mail.in": appends `message` with O_APPEND, whole, again
+// and again while `server` runs; how many it appended.
+int appendWhileRunning(const std::string& mailIn, const std::string& message, Server& server);
+
 // Holds a FIFO open for writing without waiting for its reader.
 class FifoFeed {
  public:
