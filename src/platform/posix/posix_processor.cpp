@@ -1,5 +1,8 @@
 #include "platform/posix/posix_processor.h"
 
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #if defined(__arm__)
 #include <sys/auxv.h>
 #endif
@@ -8,7 +11,12 @@ namespace zarpel {
 
 ProcessorFeatures posixProcessorFeatures() {
   ProcessorFeatures features;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+  // The C library asked the processor already when it started. The
+  // compiler's own check asks again with a dozen CPUID instructions, each a
+  // trap to the hypervisor on a virtual machine: 65 us of every run there.
+  features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   features.avx2 = __builtin_cpu_supports("avx2");
 #elif defined(__arm__)
   // Debian's armhf baseline is ARMv7 without NEON; most boards have it.
