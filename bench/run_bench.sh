@@ -25,6 +25,7 @@ common_quota=20
 big_runs=15
 small_runs=300
 rounds=20
+small_rounds=300
 eol=crlf
 results=$root/bench/RESULTS.md
 micro=1
@@ -47,13 +48,16 @@ routes holding the key in each, and times whole runs side by side:
   mid, big  200 MB and 1 GB tables, a rare key: zarpel beside the read floor
             (dd if=TABLE of=/dev/null bs=256k), rg --no-mmap -c -F and grep -c -F
 
-Each case is timed in ROUNDS hyperfine runs of all its commands, so that a
-change of load falls on every command alike; the figures pool the rounds.
+Each case is timed in rounds, each one hyperfine run of all its commands, so
+that a change of load falls on every command alike; the figures pool the
+rounds. A small table's run is short enough that the load drifts within a
+round of many runs: there each round is one run of every command.
 Prints the figures and writes them into RESULTS.md.
 
   --dir DIR            scratch directory (default $dir); holds the tables
   --before REV         also time zarpel built from git revision REV, beside the rest
-  --rounds N           hyperfine runs of each case (default $rounds)
+  --rounds N           rounds of the mid and big tables (default $rounds)
+  --small-rounds N     rounds of the small tables (default $small_rounds)
   --big-size SIZE      large table (default $big_size; kB MB GB or KiB MiB GiB)
   --mid-size SIZE      mid-size table (default $mid_size)
   --small-size SIZE    small tables (default $small_size)
@@ -82,6 +86,7 @@ while (($#)); do
     --dir) dir=$2; shift ;;
     --before) before=$2; shift ;;
     --rounds) rounds=$2; shift ;;
+    --small-rounds) small_rounds=$2; shift ;;
     --big-size) big_size=$2; shift ;;
     --mid-size) mid_size=$2; shift ;;
     --small-size) small_size=$2; shift ;;
@@ -113,6 +118,7 @@ for word in "$dir" "$build" "$rare_key" "$common_key"; do
 done
 [[ $eol == crlf || $eol == lf ]] || die "--eol takes crlf or lf"
 ((rounds >= 1)) || die "--rounds takes a number from 1 up"
+((small_rounds >= 1)) || die "--small-rounds takes a number from 1 up"
 
 # ---------------------------------------------------------------- tools
 
@@ -224,11 +230,11 @@ check_answer() {
   echo "$verdict"
 }
 
-# run_case NAME KEY QUOTA RUNS LABEL... : times the commands named by the
-# labels (zarpel, before, same_work, true, grep, rg, floor) side by side.
+# run_case NAME KEY QUOTA RUNS ROUNDS LABEL... : times the commands named by
+# the labels (zarpel, before, same_work, true, grep, rg, floor) side by side.
 run_case() {
-  local name=$1 key=$2 quota=$3 runs=$4
-  shift 4
+  local name=$1 key=$2 quota=$3 runs=$4 rounds=$5
+  shift 5
   local bbs=$dir/$name table=$dir/$name/system/hroute.sys label
   put "$name.key" "$key"
   put "$name.quota" "$quota"
@@ -255,22 +261,23 @@ run_case() {
   put "$name.parts" "$(grep -c $'^/EX\r$' "$bbs/mail.in")"
   put "$name.check" "checked: ${verdict#check: }"
 
-  local names=() prepares=()
+  local commands=() prepares=()
   for label in "$@"; do
     case $label in
-      zarpel) names+=(-n zarpel "$zarpel $bbs/l_serv01.in") ;;
-      before) names+=(-n before "$zarpel_before $bbs/l_serv01.in") ;;
-      same_work) names+=(-n same_work "$same_work $bbs/l_serv01.in") ;;
-      true) names+=(-n true /bin/true) ;;
-      grep) names+=(-n grep "grep -c -F $key $table") ;;
-      rg) names+=(-n rg "rg --no-mmap -c -F $key $table") ;;
-      floor) names+=(-n floor "dd if=$table of=/dev/null bs=256k status=none") ;;
+      zarpel) commands+=("$zarpel $bbs/l_serv01.in") ;;
+      before) commands+=("$zarpel_before $bbs/l_serv01.in") ;;
+      same_work) commands+=("$same_work $bbs/l_serv01.in") ;;
+      true) commands+=(/bin/true) ;;
+      grep) commands+=("grep -c -F $key $table") ;;
+      rg) commands+=("rg --no-mmap -c -F $key $table") ;;
+      floor) commands+=("dd if=$table of=/dev/null bs=256k status=none") ;;
     esac
     case $label in
-      zarpel | before | same_work) prepares+=(--prepare "rm -f $bbs/mail.in") ;;
-      *) prepares+=(--prepare /bin/true) ;;
+      zarpel | before | same_work) prepares+=("rm -f $bbs/mail.in") ;;
+      *) prepares+=(/bin/true) ;;
     esac
   done
+  local labels=("$@")
   local per_round=$(((runs + rounds - 1) / rounds)) warmup round
   warmup=$(((per_round + 9) / 10))
   put "$name.warmup" "$warmup"
@@ -279,9 +286,15 @@ run_case() {
   put "$name.load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
   put "$name.stat_before" "$(head -n 1 /proc/stat)"
   for ((round = 1; round <= rounds; round++)); do
+    # Each round begins with the next command, so that none is always first.
+    local order=() i k
+    for ((k = 0; k < ${#labels[@]}; k++)); do
+      i=$(((round - 1 + k) % ${#labels[@]}))
+      order+=(--prepare "${prepares[i]}" -n "${labels[i]}" "${commands[i]}")
+    done
     (cd "$bbs" && hyperfine -N --style basic --time-unit millisecond --output=pipe \
       --warmup "$warmup" --runs "$per_round" --export-json "$work/$name-$round.json" \
-      "${prepares[@]}" "${names[@]}") >"$work/$name-$round.txt" 2>&1 || {
+      "${order[@]}") >"$work/$name-$round.txt" 2>&1 || {
       cat "$work/$name-$round.txt" >&2
       die "hyperfine failed on the $name table"
     }
@@ -318,13 +331,13 @@ put scout "$("$build/bench/micro_bench" --benchmark_list_tests 2>/dev/null | sed
 with_before=()
 [[ -n $zarpel_before ]] && with_before=(before)
 make_case typical "$small_size" "$rare_key" "$typical_quota" "$typical_every"
-run_case typical "$rare_key" "$typical_quota" "$small_runs" zarpel "${with_before[@]}" same_work true
+run_case typical "$rare_key" "$typical_quota" "$small_runs" "$small_rounds" zarpel "${with_before[@]}" same_work true
 make_case common "$small_size" "$common_key" "$common_quota" ""
-run_case common "$common_key" "$common_quota" "$small_runs" zarpel "${with_before[@]}" same_work grep rg true
+run_case common "$common_key" "$common_quota" "$small_runs" "$small_rounds" zarpel "${with_before[@]}" same_work grep rg true
 make_case mid "$mid_size" "$rare_key" "$big_quota" "$rare_every"
-run_case mid "$rare_key" "$big_quota" "$big_runs" zarpel "${with_before[@]}" floor rg grep
+run_case mid "$rare_key" "$big_quota" "$big_runs" "$rounds" zarpel "${with_before[@]}" floor rg grep
 make_case big "$big_size" "$rare_key" "$big_quota" "$rare_every"
-run_case big "$rare_key" "$big_quota" "$big_runs" zarpel "${with_before[@]}" floor rg grep
+run_case big "$rare_key" "$big_quota" "$big_runs" "$rounds" zarpel "${with_before[@]}" floor rg grep
 
 if ((micro)); then
   say "micro-benchmarks"
