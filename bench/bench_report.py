@@ -159,13 +159,9 @@ def shown(label, key, before):
     }[label]
 
 
-def pooled(work, name, rounds):
+def pooled(work, name):
     """Each command's times over all the rounds of a case."""
-    times = {}
-    for round_number in range(1, rounds + 1):
-        for r in load(os.path.join(work, f"{name}-{round_number}.json"))["results"]:
-            times.setdefault(r["command"], []).extend(r["times"])
-    return times
+    return {r["command"]: r["times"] for r in load(os.path.join(work, f"{name}.json"))["results"]}
 
 
 # Targets: (case, numerator, denominator, limit).
@@ -194,10 +190,10 @@ def report(args):
     add(f"- tree measured: {meta['revision']}" + (f", beside zarpel of {before} (\"before\")" if before else "")
         + f"; built with CMAKE_BUILD_TYPE=Release by {meta['compiler']}")
     add(f"- key scout paths on this processor: {meta['scout'].strip()}; the run takes the last")
-    add(f"- tools: {meta['grep']}, {meta['rg']}, {meta['hyperfine']}")
+    add(f"- tools: {meta['grep']}, {meta['rg']}")
     add(f"- command: `{args.command}`")
-    add("- whole processes timed by hyperfine -N (no shell), output to a pipe, standard input /dev/null, "
-        "tables in the page cache; each case in several rounds of all its commands, the times pooled; "
+    add("- whole processes timed by bench/alternate.c (no shell), standard input and output /dev/null, "
+        "tables in the page cache; each case in rounds that run every command once, in turn; "
         "zarpel and same_work run in the case's BBS directory with the request's absolute path, mail.in "
         "removed before each run; peak RSS from /usr/bin/time -f %M over nine runs")
     add("")
@@ -208,15 +204,15 @@ def report(args):
     for name, title in CASES:
         m = meta[name]
         labels = m["commands"].split()
-        times = pooled(work, name, m["rounds"])
+        times = pooled(work, name)
         rss[name] = load(os.path.join(work, f"{name}-rss.json"))
         med = {label: statistics.median(times[label]) for label in labels}
         medians[name] = med
         add(f"### {title}: {m['bytes']:,} bytes, {m['lines']:,} lines, {m['eol']} line ends")
         add("")
         add(f"Key `{m['key']}` in {m['matches']:,} lines ({m['check']}); quota {m['quota']}, so {m['parts']} "
-            f"reply part{'' if m['parts'] == 1 else 's'}; {len(times['zarpel'])} timed runs of each command in "
-            f"{m['rounds']} rounds, {m['warmup']} warm-up runs a round.")
+            f"reply part{'' if m['parts'] == 1 else 's'}; {m['rounds']} rounds of one run of each command, "
+            f"after {m['warmup']} warm-up round{'' if m['warmup'] == 1 else 's'}.")
         add("")
         add("| command | median | min | max | σ | throughput | zarpel ÷ it |")
         add("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")

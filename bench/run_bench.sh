@@ -22,10 +22,8 @@ typical_every=2450
 typical_quota=20
 common_key=ARG
 common_quota=20
-big_runs=15
-small_runs=300
-rounds=20
-small_rounds=300
+big_runs=20
+small_runs=600
 eol=crlf
 results=$root/bench/RESULTS.md
 micro=1
@@ -48,16 +46,13 @@ routes holding the key in each, and times whole runs side by side:
   mid, big  200 MB and 1 GB tables, a rare key: zarpel beside the read floor
             (dd if=TABLE of=/dev/null bs=256k), rg --no-mmap -c -F and grep -c -F
 
-Each case is timed in rounds, each one hyperfine run of all its commands, so
-that a change of load falls on every command alike; the figures pool the
-rounds. A small table's run is short enough that the load drifts within a
-round of many runs: there each round is one run of every command.
+Each case is timed in rounds by bench/alternate.c: a round runs each of its
+commands once, beginning with the next one along, so that a change of load
+falls on every command alike.
 Prints the figures and writes them into RESULTS.md.
 
   --dir DIR            scratch directory (default $dir); holds the tables
   --before REV         also time zarpel built from git revision REV, beside the rest
-  --rounds N           rounds of the mid and big tables (default $rounds)
-  --small-rounds N     rounds of the small tables (default $small_rounds)
   --big-size SIZE      large table (default $big_size; kB MB GB or KiB MiB GiB)
   --mid-size SIZE      mid-size table (default $mid_size)
   --small-size SIZE    small tables (default $small_size)
@@ -66,8 +61,8 @@ Prints the figures and writes them into RESULTS.md.
   --big-quota N        matches per reply part there (default $big_quota)
   --typical-every N    lines per planted key in the typical table (default $typical_every)
   --common-key KEY     key asked of the common case (default $common_key)
-  --big-runs N         timed runs of each command on a large table, in all rounds (default $big_runs)
-  --small-runs N       timed runs on a small table, in all rounds (default $small_runs)
+  --big-runs N         rounds on the mid and big tables (default $big_runs)
+  --small-runs N       rounds on the small tables (default $small_runs)
   --eol crlf|lf        line ends of the tables (default $eol)
   --results FILE       where the figures go (default bench/RESULTS.md)
   --no-results         only print the figures
@@ -85,8 +80,6 @@ while (($#)); do
   case $1 in
     --dir) dir=$2; shift ;;
     --before) before=$2; shift ;;
-    --rounds) rounds=$2; shift ;;
-    --small-rounds) small_rounds=$2; shift ;;
     --big-size) big_size=$2; shift ;;
     --mid-size) mid_size=$2; shift ;;
     --small-size) small_size=$2; shift ;;
@@ -112,24 +105,24 @@ done
 say() { echo "run_bench: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-# hyperfine -N splits its commands into words itself: keep the words plain.
+# The timer splits its commands into words at blanks: keep the words plain.
 for word in "$dir" "$build" "$rare_key" "$common_key"; do
   [[ $word =~ ^[A-Za-z0-9_./#+-]+$ ]] || die "'$word': only letters, digits and _ . / # + - are taken here"
 done
 [[ $eol == crlf || $eol == lf ]] || die "--eol takes crlf or lf"
-((rounds >= 1)) || die "--rounds takes a number from 1 up"
-((small_rounds >= 1)) || die "--small-rounds takes a number from 1 up"
+((big_runs >= 1 && small_runs >= 1)) || die "--big-runs and --small-runs take a number from 1 up"
 
 # ---------------------------------------------------------------- tools
 
-"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ gcc make hyperfine ripgrep time python3 libbenchmark-dev coreutils" ||
+"$root/scripts/install-deps" "the benchmarks' tools:cmake g++ gcc make ripgrep time python3 libbenchmark-dev coreutils" ||
   die "the packages the benchmarks need are missing"
 
 say "building in $build"
 cmake -S "$root" -B "$build" -DZARPEL_BENCH=ON -DZARPEL_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target zarpel same_work make_route_table micro_bench >/dev/null
+cmake --build "$build" -j"$jobs" --target zarpel same_work alternate make_route_table micro_bench >/dev/null
 zarpel=$build/zarpel
 same_work=$build/bench/same_work
+alternate=$build/bench/alternate
 generator=$build/bench/make_route_table
 report=(python3 "$here/bench_report.py")
 
@@ -230,10 +223,10 @@ check_answer() {
   echo "$verdict"
 }
 
-# run_case NAME KEY QUOTA RUNS ROUNDS LABEL... : times the commands named by
-# the labels (zarpel, before, same_work, true, grep, rg, floor) side by side.
+# run_case NAME KEY QUOTA ROUNDS WARMUP LABEL... : times the commands named
+# by the labels (zarpel, before, same_work, true, grep, rg, floor) side by side.
 run_case() {
-  local name=$1 key=$2 quota=$3 runs=$4 rounds=$5
+  local name=$1 key=$2 quota=$3 rounds=$4 warmup=$5
   shift 5
   local bbs=$dir/$name table=$dir/$name/system/hroute.sys label
   put "$name.key" "$key"
@@ -261,44 +254,25 @@ run_case() {
   put "$name.parts" "$(grep -c $'^/EX\r$' "$bbs/mail.in")"
   put "$name.check" "checked: ${verdict#check: }"
 
-  local commands=() prepares=()
+  local timed=() label
   for label in "$@"; do
     case $label in
-      zarpel) commands+=("$zarpel $bbs/l_serv01.in") ;;
-      before) commands+=("$zarpel_before $bbs/l_serv01.in") ;;
-      same_work) commands+=("$same_work $bbs/l_serv01.in") ;;
-      true) commands+=(/bin/true) ;;
-      grep) commands+=("grep -c -F $key $table") ;;
-      rg) commands+=("rg --no-mmap -c -F $key $table") ;;
-      floor) commands+=("dd if=$table of=/dev/null bs=256k status=none") ;;
-    esac
-    case $label in
-      zarpel | before | same_work) prepares+=("rm -f $bbs/mail.in") ;;
-      *) prepares+=(/bin/true) ;;
+      zarpel) timed+=(zarpel "$zarpel $bbs/l_serv01.in") ;;
+      before) timed+=(before "$zarpel_before $bbs/l_serv01.in") ;;
+      same_work) timed+=(same_work "$same_work $bbs/l_serv01.in") ;;
+      true) timed+=(true /bin/true) ;;
+      grep) timed+=(grep "$(command -v grep) -c -F $key $table") ;;
+      rg) timed+=(rg "$(command -v rg) --no-mmap -c -F $key $table") ;;
+      floor) timed+=(floor "$(command -v dd) if=$table of=/dev/null bs=256k status=none") ;;
     esac
   done
-  local labels=("$@")
-  local per_round=$(((runs + rounds - 1) / rounds)) warmup round
-  warmup=$(((per_round + 9) / 10))
   put "$name.warmup" "$warmup"
   put "$name.rounds" "$rounds"
-  say "timing the $name table: $rounds rounds of $per_round runs of each after $warmup warm-up runs"
+  say "timing the $name table: $rounds rounds after $warmup warm-up rounds"
   put "$name.load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
   put "$name.stat_before" "$(head -n 1 /proc/stat)"
-  for ((round = 1; round <= rounds; round++)); do
-    # Each round begins with the next command, so that none is always first.
-    local order=() i k
-    for ((k = 0; k < ${#labels[@]}; k++)); do
-      i=$(((round - 1 + k) % ${#labels[@]}))
-      order+=(--prepare "${prepares[i]}" -n "${labels[i]}" "${commands[i]}")
-    done
-    (cd "$bbs" && hyperfine -N --style basic --time-unit millisecond --output=pipe \
-      --warmup "$warmup" --runs "$per_round" --export-json "$work/$name-$round.json" \
-      "${order[@]}") >"$work/$name-$round.txt" 2>&1 || {
-      cat "$work/$name-$round.txt" >&2
-      die "hyperfine failed on the $name table"
-    }
-  done
+  (cd "$bbs" && "$alternate" "$rounds" "$warmup" "$work/$name.json" "$bbs/mail.in" "${timed[@]}") ||
+    die "the timing failed on the $name table"
   put "$name.stat_after" "$(head -n 1 /proc/stat)"
   put "$name.load_after" "$(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -325,19 +299,18 @@ put revision "$revision"
 put compiler "$("$cxx" --version | head -n 1)"
 put grep "$(grep --version | head -n 1)"
 put rg "$(rg --version | head -n 1)"
-put hyperfine "$(hyperfine --version)"
 put scout "$("$build/bench/micro_bench" --benchmark_list_tests 2>/dev/null | sed -n 's|^KeyScout/next/\([a-z0-9]*\)/.*|\1|p' | sort -u | tr '\n' ' ')"
 
 with_before=()
 [[ -n $zarpel_before ]] && with_before=(before)
 make_case typical "$small_size" "$rare_key" "$typical_quota" "$typical_every"
-run_case typical "$rare_key" "$typical_quota" "$small_runs" "$small_rounds" zarpel "${with_before[@]}" same_work true
+run_case typical "$rare_key" "$typical_quota" "$small_runs" 10 zarpel "${with_before[@]}" same_work true
 make_case common "$small_size" "$common_key" "$common_quota" ""
-run_case common "$common_key" "$common_quota" "$small_runs" "$small_rounds" zarpel "${with_before[@]}" same_work grep rg true
+run_case common "$common_key" "$common_quota" "$small_runs" 10 zarpel "${with_before[@]}" same_work grep rg true
 make_case mid "$mid_size" "$rare_key" "$big_quota" "$rare_every"
-run_case mid "$rare_key" "$big_quota" "$big_runs" "$rounds" zarpel "${with_before[@]}" floor rg grep
+run_case mid "$rare_key" "$big_quota" "$big_runs" 1 zarpel "${with_before[@]}" floor rg grep
 make_case big "$big_size" "$rare_key" "$big_quota" "$rare_every"
-run_case big "$rare_key" "$big_quota" "$big_runs" "$rounds" zarpel "${with_before[@]}" floor rg grep
+run_case big "$rare_key" "$big_quota" "$big_runs" 1 zarpel "${with_before[@]}" floor rg grep
 
 if ((micro)); then
   say "micro-benchmarks"
