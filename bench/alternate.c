@@ -9,7 +9,8 @@
  *
  * COMMAND is split at blanks (no shell). REMOVE is deleted before every run
  * (mail.in, so that each run starts from the same directory). Standard input
- * and output are /dev/null. Each run's wall time goes to OUT.json as
+ * is /dev/null; standard output a pipe the timer empties (GNU grep stops at
+ * the first match when its output is /dev/null). Each run's wall time goes to OUT.json as
  * {"results": [{"command": LABEL, "times": [seconds, ...]}, ...]}. A command
  * that fails ends the timing with status 1.
  */
@@ -45,16 +46,23 @@ static double runOnce(const struct command* c, const char* remove) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) exit(1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   const double start = now();
   pid_t pid;
   if (posix_spawn(&pid, c->words[0], &actions, NULL, c->words, environ) != 0) {
     fprintf(stderr, "alternate: cannot run %s\n", c->words[0]);
     exit(1);
   }
+  close(output[1]);
+  char sink[4096];
+  while (read(output[0], sink, sizeof sink) > 0) {
+  }
   int status;
   if (waitpid(pid, &status, 0) != pid) exit(1);
   const double took = now() - start;
+  close(output[0]);
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "alternate: %s failed (status %d)\n", c->label, status);

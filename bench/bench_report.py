@@ -192,7 +192,7 @@ def report(args):
     add(f"- key scout paths on this processor: {meta['scout'].strip()}; the run takes the last")
     add(f"- tools: {meta['grep']}, {meta['rg']}")
     add(f"- command: `{args.command}`")
-    add("- whole processes timed by bench/alternate.c (no shell), standard input and output /dev/null, "
+    add("- whole processes timed by bench/alternate.c (no shell), standard input /dev/null, output to a pipe, "
         "tables in the page cache; each case in rounds that run every command once, in turn; "
         "zarpel and same_work run in the case's BBS directory with the request's absolute path, mail.in "
         "removed before each run; peak RSS from /usr/bin/time -f %M over nine runs")
