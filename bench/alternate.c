@@ -41,8 +41,8 @@ static double now(void) {
 }
 
 /* One run of `c`, in seconds from the spawn to the end of the wait. */
-static double runOnce(const struct command* c, const char* remove) {
-  unlink(remove);
+static double runOnce(const struct command* c, const char* scratch) {
+  unlink(scratch);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   const int rounds = atoi(argv[1]);
   const int warmup = atoi(argv[2]);
   const char* out = argv[3];
-  const char* remove = argv[4];
+  const char* scratch = argv[4];
   const int count = (argc - 5) / 2;
   struct command commands[kMaxCommands];
   for (int i = 0; i < count; ++i) {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const int first = (round + warmup) % count;
     for (int k = 0; k < count; ++k) {
       const int i = (first + k) % count;
-      const double took = runOnce(&commands[i], remove);
+      const double took = runOnce(&commands[i], scratch);
       if (round >= 0) commands[i].times[round] = took;
     }
   }
