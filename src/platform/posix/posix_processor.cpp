@@ -1,7 +1,17 @@
 #include "platform/posix/posix_processor.h"
 
 #if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// glibc's header spells its return type as C does, which strict C++ (clang
+// with -std=c++20) does not take.
+#ifndef _Bool
+#define _Bool bool
+#define ZARPEL_BOOL_FOR_GLIBC 1
+#endif
 #include <sys/platform/x86.h>
+#ifdef ZARPEL_BOOL_FOR_GLIBC
+#undef _Bool
+#undef ZARPEL_BOOL_FOR_GLIBC
+#endif
 #endif
 #if defined(__arm__)
 #include <sys/auxv.h>
