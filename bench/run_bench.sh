@@ -254,7 +254,7 @@ run_case() {
   put "$name.parts" "$(grep -c $'^/EX\r$' "$bbs/mail.in")"
   put "$name.check" "checked: ${verdict#check: }"
 
-  local timed=() label
+  local timed=()
   for label in "$@"; do
     case $label in
       zarpel) timed+=(zarpel "$zarpel $bbs/l_serv01.in") ;;
