@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,7 @@ class WindowsFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
@@ -57,6 +59,8 @@ class WindowsFileSystem : public FileSystem {
   OpenResult adopt(void* hostHandle);
   OpenFile* find(FileHandle handle);
 
+  // readAt may look a handle up from a second thread.
+  std::mutex filesGuard_;
   std::map<FileHandle, std::unique_ptr<OpenFile>> files_;
   FileHandle next_ = 5;  // DOS gave its programs 5 as the first free handle
 };

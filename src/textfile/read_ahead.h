@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "failure/break_poll.h"
+#include "platform/file_system.h"
+#include "platform/worker.h"
+#include "textfile/input_buffer.h"
+#include "textfile/key_search.h"
+
+namespace zarpel {
+
+// A large route table read on two threads. Handing the bytes from one
+// thread to the other costs more than looking at them (each byte would
+// cross between the two processors' caches), so each thread reads its own:
+// a worker reads every other block ahead of the scan and marks in it the
+// stretches of whole lines that hold neither the key nor a byte the skim
+// cannot take, and whose fields are all short; the scan reads the blocks
+// between itself and, of the worker's, only what lies outside those
+// stretches. A stretch is passed over only where reading it field by field
+// would change nothing: at the start of a field and with room in the text
+// store for the longest field one may hold. The worker stops at a block it
+// cannot read whole; the scan then reads that block itself, and raises its
+// failure when it gets there. Destroying the reader stops and joins the
+// worker.
+class ReadAhead {
+ public:
+  static constexpr std::size_t kBlock = InputBuffer::kBlock;
+  // The worker marks a block by parts: a part that holds a key is read by
+  // the scan whole.
+  static constexpr std::size_t kPart = 16 * 1024;
+  static constexpr std::size_t kParts = kBlock / kPart;
+  // Blocks the worker may mark ahead of the scan.
+  static constexpr std::size_t kAhead = 8;
+  // No field in a stretch is longer: every 32 bytes of it, counted from the
+  // start of the file, hold a comma or a line end.
+  static constexpr std::size_t kLongestField = 62;
+
+  // Reads the file open under `handle` from `offset`, a whole number of
+  // blocks, on; the worker marks the blocks after the next one, every
+  // other. The key must be usable by a scout.
+  ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, const KeyScout& scout, BreakPoll& breaks,
+            StartWorker start);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next bytes of the file into `data`, at most `size` and never past
+  // the end of a block; none is the end of the file. With `pass`, a stretch
+  // that begins here is passed over first. A wait for the worker acts on a
+  // break.
+  CountResult read(char* data, std::size_t size, bool pass);
+
+  // Workers alive in this process, for the tests.
+  static int running();
+
+ private:
+  struct Stretch {
+    std::uint32_t begin = 0;  // from the start of the block
+    std::uint32_t end = 0;
+  };
+  struct Marks {
+    std::int64_t block = -1;
+    bool marked = false;  // false: read the block whole
+    std::size_t count = 0;
+    std::array<Stretch, kParts / 2 + 1> stretches{};
+  };
+
+  bool workersBlock(std::int64_t block) const { return block >= firstBlock_ + 1 && (block - firstBlock_) % 2 == 1; }
+  void work();
+  Marks mark(std::int64_t block);
+  const Marks& marksOf(std::int64_t block);
+
+  FileSystem& files_;
+  FileHandle handle_;
+  BreakPoll& breaks_;
+  std::string key_;
+  KeyScout scout_;
+  std::int64_t firstBlock_;
+  std::int64_t offset_;             // the scan's next byte in the file
+  Marks current_;                   // the marks of the worker's block the scan is in
+  std::unique_ptr<char[]> buffer_;  // the worker's
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<Marks, kAhead> slots_{};
+  std::int64_t marked_ = -1;  // the last block the worker has marked
+  std::int64_t taken_ = -1;   // the last of its blocks whose marks the scan took
+  bool ended_ = false;        // the worker marks no more
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace zarpel
