@@ -58,6 +58,8 @@ class ReadAhead {
   // that begins here is passed over first. A wait for the worker acts on a
   // break.
   CountResult read(char* data, std::size_t size, bool pass);
+  // Where the next read begins in the file.
+  std::int64_t offset() const { return offset_; }
 
   // Workers alive in this process, for the tests.
   static int running();
