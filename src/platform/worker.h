@@ -17,6 +17,6 @@ inline std::thread startPlainWorker(std::function<void()> work) { return std::th
 // A route table at least this long is read on two threads
 // (textfile/read_ahead.h); below it the second thread costs more than it
 // saves. Measured in bench/RESULTS.md.
-inline constexpr std::int64_t kReadAheadFrom = 4 << 20;
+inline constexpr std::int64_t kReadAheadFrom = 16 << 20;
 
 }  // namespace zarpel

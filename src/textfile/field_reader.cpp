@@ -131,7 +131,7 @@ void FieldReader::startReadAhead(OpenFile& file, std::size_t firstCount) {
   const LengthResult length = files_.length(file.handle);
   if (length.fault != DosFault::None || length.length < readAheadFrom_) return;
   file.readAhead = std::make_unique<ReadAhead>(files_, file.handle, static_cast<std::int64_t>(kReadBlock),
-                                               KeyScout(key, file.readAheadPath), breaks_, startWorker_);
+                                               KeyScout(key, file.readAheadPath), startWorker_);
 }
 
 bool FieldReader::refill(OpenFile& file, bool atField) {

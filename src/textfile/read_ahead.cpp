@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -15,9 +14,6 @@ std::atomic<int> workers{0};
 // Room behind the worker's block: the first bytes of the next one, where a
 // key may end, and what the scout may read past them.
 constexpr std::size_t kBehind = KeyScout::kMaxKey + 256;
-
-// A wait for the worker looks at the break this often.
-constexpr auto kBreakLook = std::chrono::milliseconds(50);
 
 // Whether every 32 bytes of [from, to), on 32-byte boundaries of the file,
 // hold a comma or a line end, so that no field there is longer than 62
@@ -48,10 +44,9 @@ bool fieldsShort(const char* data, std::size_t from, std::size_t to) {
 int ReadAhead::running() { return workers.load(); }
 
 ReadAhead::ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, const KeyScout& scout,
-                     BreakPoll& breaks, StartWorker start)
+                     StartWorker start)
     : files_(files),
       handle_(handle),
-      breaks_(breaks),
       key_(scout.key()),
       scout_(key_, scout.path()),
       firstBlock_(offset / static_cast<std::int64_t>(kBlock)),
@@ -65,7 +60,6 @@ ReadAhead::ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, 
   } catch (const std::system_error&) {
     // No thread to be had: the scan reads every block itself.
     --workers;
-    ended_ = true;
   }
 }
 
@@ -82,26 +76,29 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::work() {
-  auto slot = [this](std::int64_t block) { return static_cast<std::size_t>((block - firstBlock_ - 1) / 2) % kAhead; };
-  for (std::int64_t block = firstBlock_ + 1;; block += 2) {
+  std::int64_t block = firstBlock_ + kLead;
+  for (;; block += 2) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      // The slot is free once the scan has taken the block it held.
-      changed_.wait(lock, [&] { return stop_ || block - static_cast<std::int64_t>(2 * kAhead) <= taken_; });
-      if (stop_) break;
+      // A block the scan has reached is its own to read: on to the next one
+      // ahead of it.
+      if (block <= taken_) block = taken_ + 2;
+      // The slot is free once the scan has taken the block it held; when it
+      // is not, the worker sleeps until half the slots are.
+      const std::int64_t before = block - static_cast<std::int64_t>(2 * kAhead);
+      if (!stop_ && before > taken_) {
+        wakeAt_ = before + static_cast<std::int64_t>(kAhead);
+        changed_.wait(lock, [&] { return stop_ || wakeAt_ <= taken_; });
+        wakeAt_ = kNever;
+      }
+      if (stop_) return;
     }
     const Marks marks = mark(block);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      slots_[slot(block)] = marks;
-      marked_ = block;
-      if (!marks.marked) ended_ = true;
-    }
-    changed_.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (block > taken_) slots_[slotOf(block)] = marks;
+    // A block it cannot have whole ends its work: the scan reads on alone.
     if (!marks.marked) return;
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
-  ended_ = true;
 }
 
 ReadAhead::Marks ReadAhead::mark(std::int64_t block) {
@@ -146,24 +143,26 @@ ReadAhead::Marks ReadAhead::mark(std::int64_t block) {
 
 const ReadAhead::Marks& ReadAhead::marksOf(std::int64_t block) {
   if (current_.block == block) return current_;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (marked_ < block && !ended_) {
-    if (changed_.wait_for(lock, kBreakLook) == std::cv_status::timeout) {
-      lock.unlock();
-      breaks_.poll();
-      lock.lock();
-    }
+  bool wake = false;
+  {
+    // The scan never waits for the worker: a block not yet marked it reads
+    // whole, as it would alone.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const Marks& slot = slots_[slotOf(block)];
+    current_ = slot.block == block ? slot : Marks{};
+    current_.block = block;
+    taken_ = block;
+    wake = wakeAt_ <= block;
   }
-  if (marked_ >= block) {
-    current_ = slots_[static_cast<std::size_t>((block - firstBlock_ - 1) / 2) % kAhead];
-  } else {
-    current_ = Marks{};
-  }
-  current_.block = block;
-  taken_ = block;
-  lock.unlock();
-  changed_.notify_all();
+  if (wake) changed_.notify_one();
   return current_;
+}
+
+bool ReadAhead::marksIn() {
+  const std::int64_t block = offset_ / static_cast<std::int64_t>(kBlock);
+  if (!workersBlock(block) || current_.block == block) return true;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return slots_[slotOf(block)].block == block;
 }
 
 CountResult ReadAhead::read(char* data, std::size_t size, bool pass) {

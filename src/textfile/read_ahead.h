@@ -4,13 +4,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "failure/break_poll.h"
 #include "platform/file_system.h"
 #include "platform/worker.h"
 #include "textfile/input_buffer.h"
@@ -25,10 +25,10 @@ namespace zarpel {
 // stretches of whole lines that hold neither the key nor a byte the skim
 // cannot take, and whose fields are all short; the scan reads the blocks
 // between itself and, of the worker's, only what lies outside those
-// stretches. A stretch is passed over only where reading it field by field
-// would change nothing: at the start of a field and with room in the text
-// store for the longest field one may hold. The worker stops at a block it
-// cannot read whole; the scan then reads that block itself, and raises its
+// stretches (all of a block the worker has not marked by then: the scan
+// never waits, so a worker slowed by a busy machine costs it nothing). A stretch is passed over only where reading it
+// field by field would change nothing: at the start of a field and with room in the text store for the longest field
+// one may hold. The worker stops at a block it cannot read whole; the scan then reads that block itself, and raises its
 // failure when it gets there. Destroying the reader stops and joins the
 // worker.
 class ReadAhead {
@@ -40,6 +40,9 @@ class ReadAhead {
   static constexpr std::size_t kParts = kBlock / kPart;
   // Blocks the worker may mark ahead of the scan.
   static constexpr std::size_t kAhead = 8;
+  // The worker's first block, counted from the scan's: the scan reads the
+  // ones before it while the worker starts.
+  static constexpr std::int64_t kLead = 2;
   // No field in a stretch is longer: every 32 bytes of it, counted from the
   // start of the file, hold a comma or a line end.
   static constexpr std::size_t kLongestField = 62;
@@ -47,19 +50,22 @@ class ReadAhead {
   // Reads the file open under `handle` from `offset`, a whole number of
   // blocks, on; the worker marks the blocks after the next one, every
   // other. The key must be usable by a scout.
-  ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, const KeyScout& scout, BreakPoll& breaks,
-            StartWorker start);
+  ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, const KeyScout& scout, StartWorker start);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The next bytes of the file into `data`, at most `size` and never past
   // the end of a block; none is the end of the file. With `pass`, a stretch
-  // that begins here is passed over first. A wait for the worker acts on a
-  // break.
+  // that begins here is passed over first. It never waits for the worker: a
+  // block not yet marked when the scan gets to it, the scan reads whole.
   CountResult read(char* data, std::size_t size, bool pass);
   // Where the next read begins in the file.
   std::int64_t offset() const { return offset_; }
+  // Whether the worker has given its marks of the block the next read
+  // begins in, or that block is not the worker's: for tests, which wait for
+  // it to see what the marks pass over.
+  bool marksIn();
 
   // Workers alive in this process, for the tests.
   static int running();
@@ -76,14 +82,18 @@ class ReadAhead {
     std::array<Stretch, kParts / 2 + 1> stretches{};
   };
 
-  bool workersBlock(std::int64_t block) const { return block >= firstBlock_ + 1 && (block - firstBlock_) % 2 == 1; }
+  bool workersBlock(std::int64_t block) const {
+    return block >= firstBlock_ + kLead && (block - firstBlock_ - kLead) % 2 == 0;
+  }
+  std::size_t slotOf(std::int64_t block) const {
+    return static_cast<std::size_t>((block - firstBlock_ - kLead) / 2) % kAhead;
+  }
   void work();
   Marks mark(std::int64_t block);
   const Marks& marksOf(std::int64_t block);
 
   FileSystem& files_;
   FileHandle handle_;
-  BreakPoll& breaks_;
   std::string key_;
   KeyScout scout_;
   std::int64_t firstBlock_;
@@ -93,10 +103,10 @@ class ReadAhead {
 
   std::mutex mutex_;
   std::condition_variable changed_;
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
   std::array<Marks, kAhead> slots_{};
-  std::int64_t marked_ = -1;  // the last block the worker has marked
-  std::int64_t taken_ = -1;   // the last of its blocks whose marks the scan took
-  bool ended_ = false;        // the worker marks no more
+  std::int64_t taken_;            // the last of the worker's blocks the scan has reached
+  std::int64_t wakeAt_ = kNever;  // the block whose taking wakes the sleeping worker
   bool stop_ = false;
   std::thread worker_;
 };

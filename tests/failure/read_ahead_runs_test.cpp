@@ -109,14 +109,14 @@ TEST(ReadAheadRuns, TheSameRepliesAsReadingOnOneThread) {
     std::string table = largeTable(size, kKey, 10000);
     // A quoted field from a block the scan reads into a worker's block, with
     // the key inside; a NUL; a field too long for a text; an end mark late.
-    plantAt(table, 2 * kBlock - 100, "V \"QQ1\r\nQQ2\r\n" + std::string(20000, 'q') + kKey + "\"\r\n", 0);
-    plantAt(table, 4 * kBlock + 5000, std::string("V QQ\0" + kKey + "\r\n", 6 + kKey.size()), 0);
+    plantAt(table, 3 * kBlock - 100, "V \"QQ1\r\nQQ2\r\n" + std::string(20000, 'q') + kKey + "\"\r\n", 0);
+    plantAt(table, 5 * kBlock + 5000, std::string("V QQ\0" + kKey + "\r\n", 6 + kKey.size()), 0);
     rows.push_back({"a quoted field over a block's end, a NUL in a match", setupFor(table, 5)});
     std::string marked = table;
-    plantAt(marked, 8 * kBlock + 300, "V QQ\x1aXYZ\r\n", 0);
+    plantAt(marked, 9 * kBlock + 300, "V QQ\x1aXYZ\r\n", 0);
     rows.push_back({"an end mark in a worker's block", setupFor(marked, 5)});
     std::string tooLong = table;
-    plantAt(tooLong, 6 * kBlock + 7000, "V " + std::string(300, 'L') + "\r\n", 0);
+    plantAt(tooLong, 7 * kBlock + 7000, "V " + std::string(300, 'L') + "\r\n", 0);
     rows.push_back({"a field too long for a text in a worker's block", setupFor(tooLong, 5)});
   }
   for (const Row& row : rows) {

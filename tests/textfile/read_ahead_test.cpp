@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -32,18 +34,21 @@ std::vector<Piece> readAll(const std::string& table, bool pass, int* workersDuri
   memory.addFile(kTable, table);
   FaultyFileSystem faulty(memory);
   LockedFileSystem files(faulty);
-  FakeBreakWatch watch;
-  BreakPoll breaks(watch);
   const OpenResult opened = files.open(FileName{kTable, kTable}, Access::Read);
   EXPECT_EQ(opened.fault, DosFault::None);
   std::vector<Piece> pieces;
   {
     const KeyScout scout(kKey, KeyScout::fastest(hostProcessorFeatures()));
-    ReadAhead reader(files, opened.handle, kBlock, scout, breaks, startPlainWorker);
+    ReadAhead reader(files, opened.handle, kBlock, scout, startPlainWorker);
     if (workersDuring != nullptr) *workersDuring = ReadAhead::running();
     std::vector<char> buffer(kBlock);
     for (;;) {
       const std::int64_t at = reader.offset();
+      // The scan never waits for the worker; this one does, to see its marks.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!reader.marksIn() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
       const CountResult got = reader.read(buffer.data(), buffer.size(), pass);
       EXPECT_EQ(got.fault, DosFault::None);
       if (got.count == 0) break;
@@ -114,7 +119,7 @@ std::vector<Case> cases() {
   }
   {
     std::string table = largeTable(size, kKey, 0);
-    for (std::size_t at = 2 * kBlock + 3 * kPart; at + kBlock < table.size(); at += 2 * kBlock) {
+    for (std::size_t at = 3 * kBlock + 3 * kPart; at + kBlock < table.size(); at += 2 * kBlock) {
       plantAt(table, at, "V \"QQ1\r\nQQ2\r\n\"\r\n", 2);
       plantAt(table, at + 5 * kPart, std::string("V QQ\0NUL\r\n", 10), 4);
       plantAt(table, at + 7 * kPart, "V " + std::string(100, 'L') + "\r\n", 50);
@@ -142,7 +147,7 @@ TEST(ReadAhead, PassesOverOnlyWholeLinesWithoutTheKey) {
     const std::vector<Piece> pieces = readAll(row.table, true, &workers);
     EXPECT_EQ(workers, 1);
     const std::size_t passed = checkPassed(row.table, pieces);
-    // The worker has every other block after the first two.
+    // The worker has every other block after the first three.
     const std::size_t workersBytes = (row.table.size() - kBlock) / 2;
     if (row.passesMuch) {
       EXPECT_GT(passed, workersBytes / 3);
@@ -172,11 +177,9 @@ TEST(ReadAhead, AFailingReadComesWhenTheScanGetsThere) {
     FaultyFileSystem faulty(memory);
     faulty.failSpot(kTable, static_cast<std::int64_t>(spot), DosFault::GeneralFailure);
     LockedFileSystem files(faulty);
-    FakeBreakWatch watch;
-    BreakPoll breaks(watch);
     const OpenResult opened = files.open(FileName{kTable, kTable}, Access::Read);
     const KeyScout scout(kKey, KeyScout::fastest(hostProcessorFeatures()));
-    ReadAhead reader(files, opened.handle, kBlock, scout, breaks, startPlainWorker);
+    ReadAhead reader(files, opened.handle, kBlock, scout, startPlainWorker);
     std::vector<char> buffer(kBlock);
     std::size_t before = kBlock;
     for (;;) {

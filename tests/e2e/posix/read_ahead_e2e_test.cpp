@@ -6,6 +6,7 @@
 
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
+#include "platform/worker.h"
 #include "support/route_tables.h"
 
 namespace zarpel::testing {
@@ -13,7 +14,7 @@ namespace {
 
 // Runs of the real binary on route tables long enough to be read on two
 // threads (platform/worker.h).
-constexpr std::size_t kLarge = 6 * 1024 * 1024 + 5;
+constexpr std::size_t kLarge = kReadAheadFrom + 1024 * 1024 + 5;
 const std::string kKey = "ZZQRARE";
 const std::string kRequest = "SP ZARPEL < QQ4ABC\n" + kKey + " @ QQ1BBS\nhola\n\n/EX\n";
 
@@ -56,8 +57,8 @@ TEST(ReadAheadBinary, AStoppingSignalEndsTheRunWhileTheWorkerReads) {
   DiskBbs bbs;
   bbs.write("ZARPel.cfg", config(bbs, 1));
   bbs.write("l_serv01.in", kRequest);
-  // About 21,000 matches, each a part of its own.
-  bbs.write("system/hroute.sys", largeTable(kLarge, kKey, 10));
+  // About 24,000 matches, each a part of its own.
+  bbs.write("system/hroute.sys", largeTable(kLarge, kKey, 25));
   live::Server server(live::Launch{{bbs.path("l_serv01.in")}, bbs.root()});
   ASSERT_TRUE(live::eventually([&] { return messagesOf(bbs.read("mail.in").value_or("")).size() >= 50; },
                                std::chrono::seconds(20)));
