@@ -8,6 +8,12 @@
 
 namespace zarpel::testing {
 
+// Whose BBS imports "mail.in": the Linux one passes over a piece that holds
+// an end mark, the Windows one stops reading at the first.
+enum class Bbs { Linux, Windows };
+inline constexpr Bbs kBothBbs[] = {Bbs::Linux, Bbs::Windows};
+inline const char* nameOf(Bbs bbs) { return bbs == Bbs::Linux ? "the Linux BBS" : "the Windows BBS"; }
+
 // The rig of the tests of what writes "mail.in": one run's text files over
 // the in-memory platform, the current directory C:\BBS, where "mail.in" is.
 // A test's own rig adds what it needs on top.
@@ -15,6 +21,9 @@ struct MailRig {
   MailRig() { fake.memory.setCurrentDirectory("\\BBS"); }
   MailRig(const MailRig&) = delete;
   MailRig& operator=(const MailRig&) = delete;
+
+  // The host's file system says whose BBS it serves.
+  void serve(Bbs bbs) { fake.memory.setImportStopsAtEndMark(bbs == Bbs::Windows); }
 
   // "mail.in" as it stands, or "<missing>".
   std::string mail() const { return fake.memory.contents(kMailIn).value_or("<missing>"); }
