@@ -8,12 +8,6 @@
 
 namespace zarpel::testing {
 
-// Whose BBS imports "mail.in": the Linux one passes over a piece that holds
-// an end mark, the Windows one stops reading at the first.
-enum class Bbs { Linux, Windows };
-inline constexpr Bbs kBothBbs[] = {Bbs::Linux, Bbs::Windows};
-inline const char* nameOf(Bbs bbs) { return bbs == Bbs::Linux ? "the Linux BBS" : "the Windows BBS"; }
-
 // The rig of the tests of what writes "mail.in": one run's text files over
 // the in-memory platform, the current directory C:\BBS, where "mail.in" is.
 // A test's own rig adds what it needs on top.
