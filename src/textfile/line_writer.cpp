@@ -128,7 +128,7 @@ void LineWriter::endLine(int number) {
 // stops reading at an end mark, a mark in the last 128 bytes first becomes a
 // line feed in place (the bytes behind it may be another program's);
 // elsewhere nothing is written but at the end.
-void LineWriter::deliver(int number, OpenFile& file) {
+void LineWriter::deliver(int number, OpenFile& file, bool again) {
   const FileName name = file.name;
   const FileHandle handle = openTarget(number, name);
   file.handle = handle;
@@ -179,12 +179,7 @@ void LineWriter::deliver(int number, OpenFile& file) {
   AppendResult appended = changedMark ? appendOnce() : breaks_.waiting(appendOnce);
   while (appended.fault == DosFault::Interrupted) appended = appendOnce();
   if (appended.fault == DosFault::None && appended.count == message.size()) {
-    // Another program appended between the look and the write: a mark that
-    // ended its last message would stop the BBS before this one. The
-    // message is in; a refusal here changes nothing of it and is passed over.
-    if (marksEndReading && appended.offset && *appended.offset > size.length) {
-      files_.changeByte(handle, *appended.offset - 1, kEndMark, '\n');
-    }
+    if (appended.offset && *appended.offset != size.length) mend(number, file, *appended.offset, message, again);
     return;
   }
 
@@ -200,6 +195,28 @@ void LineWriter::deliver(int number, OpenFile& file) {
   table_.release(number);
   if (appended.fault != DosFault::None) raiseFileFault(appended.fault, call, files_, name);
   raise(Code::DiskFull, files_.displayName(name));
+}
+
+// Another program appended, emptied or rewrote the file between the look
+// and the write: what now stands before the message may be a last line
+// without its end, which would take the message's address line (or, for the
+// Windows BBS, a mark that stops its reading). A mark becomes a line feed;
+// any other such line has the message taken out and written anew, once,
+// behind a line end of its own. The message is in: a refusal while looking
+// changes nothing of it and is passed over.
+void LineWriter::mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again) {
+  if (offset == 0 || message.rfind("\r\n", 0) == 0) return;
+  const BytesAt before = readBytesAt(files_, file.handle, offset - 1, 1);
+  if (before.fault != DosFault::None || before.bytes.size() != 1 || before.bytes[0] == '\n') return;
+  if (files_.importStopsAtEndMark() && before.bytes[0] == kEndMark) {
+    files_.changeByte(file.handle, offset - 1, kEndMark, '\n');
+    return;
+  }
+  if (again) return;
+  journal_.cutShort(MessageJournal::CutShort{file.handle, file.name, offset, message});
+  file.handle = -1;
+  journal_.takeOut();
+  deliver(number, file, true);
 }
 
 void LineWriter::close(int number) {

@@ -74,7 +74,9 @@ class LineWriter {
   // the number is released.
   FileHandle openTarget(int number, const FileName& name);
   void put(OpenFile& file, std::string_view bytes, Item item);
-  void deliver(int number, OpenFile& file);
+  // `again`: the message is being written anew after mend took it out.
+  void deliver(int number, OpenFile& file, bool again = false);
+  void mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again);
 
   OpenFiles& table_;
   FileSystem& files_;

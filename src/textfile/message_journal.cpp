@@ -1,7 +1,5 @@
 #include "textfile/message_journal.h"
 
-#include <algorithm>
-
 #include "failure/file_fault.h"
 #include "textfile/bytes_at.h"
 
@@ -28,24 +26,20 @@ void MessageJournal::takeOut() {
   auto fail = [&](DosFault fault) { raiseFileFault(fault, FileCall::Transfer, files_, cut.name); };
 
   if (!cut.own.empty()) {
+    // What of the message is still there, read again right before acting,
+    // and the length last, right before the cut: a program that appends
+    // between that look and the cut still loses its bytes, which no host
+    // call prevents.
+    BytesAt there = readBytesAt(files_, cut.handle, cut.position, cut.own.size());
+    if (there.fault != DosFault::None) fail(there.fault);
+    if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
     const LengthResult size = files_.length(cut.handle);
     if (size.fault != DosFault::None) fail(size.fault);
-    const std::int64_t end = cut.position + static_cast<std::int64_t>(cut.own.size());
-    // What of the message is still there, read again right before acting:
-    // a program that appends or rewrites between this look and the cut
-    // still loses its bytes, which no host call prevents.
-    std::string there;
-    if (size.length > cut.position) {
-      BytesAt read = readBytesAt(files_, cut.handle, cut.position,
-                                 static_cast<std::size_t>(std::min(size.length, end) - cut.position));
-      if (read.fault != DosFault::None) fail(read.fault);
-      there = std::move(read.bytes);
-    }
-    if (!there.empty() && cut.own.compare(0, there.size(), there) == 0) {
-      if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
-      if (size.length <= end) {
+    const std::int64_t ends = cut.position + static_cast<std::int64_t>(there.bytes.size());
+    if (!there.bytes.empty() && cut.own.compare(0, there.bytes.size(), there.bytes) == 0) {
+      if (size.length == ends) {
         if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
-      } else {
+      } else if (size.length > ends && there.bytes.size() == cut.own.size()) {
         const std::string blanks = blanked(cut.own);
         // Writing over bytes can still fall short where the host copies
         // blocks on write.

@@ -138,20 +138,22 @@ TEST(OwnBytes, MailInTakenAwayBetweenTwoMessagesIsMadeAnew) {
 
 // Each message by its first line, byte for byte: a reply part whole, or the
 // other program's message, each counted once; anything else is torn. A mark
-// that a line end follows, and the line ends a mark became, stand between
-// messages; a mark right before a message would cut its first line.
+// that a line end or a blank follows, line ends, and the blanks of a message
+// taken out stand between messages; a mark right before a message would cut
+// its first line.
 struct Tally {
   std::map<std::string, int> whole;
   int torn = 0;
 };
 
 Tally tallyOf(const std::string& mail, const std::string& other) {
+  auto between = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
   Tally tally;
   for (std::string message : messagesOf(mail)) {
     std::size_t text = 0;
     while (text < message.size() &&
-           (message[text] == '\r' || message[text] == '\n' ||
-            (message[text] == '\x1a' && (text + 1 == message.size() || message[text + 1] == '\r')))) {
+           (between(message[text]) ||
+            (message[text] == '\x1a' && (text + 1 == message.size() || between(message[text + 1]))))) {
       ++text;
     }
     message.erase(0, text);
@@ -170,9 +172,9 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
   return tally;
 }
 
-// Another program that ends each of its messages with an end mark appends
-// while a long run writes: every byte of it stays, and each message of the
-// run is whole, never behind a mark.
+// Another program that ends each of its messages with an end mark, and no
+// line end, appends while a long run writes: every byte of it stays, and
+// each message of the run is whole, never behind a mark.
 TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   constexpr int kParts = 2000;
   const std::string other = kOther + "\x1a";
@@ -185,6 +187,8 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   const int appended = appendWhileRunning(bbs.path("mail.in"), other, server);
   EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
 
+  // A reply part that found itself behind the other's mark was taken out
+  // and written anew: its blanks stay, which the BBS passes over.
   const std::string mail = bbs.read("mail.in").value_or("");
   Tally tally = tallyOf(mail, kOther);
   EXPECT_EQ(tally.torn, 0);
@@ -192,6 +196,7 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   EXPECT_EQ(tally.whole["SP QQ4ABC"], kParts + 1);
   EXPECT_EQ(tally.whole["SP QQ9OTH"], appended);
   EXPECT_EQ(mail.find("\x1aSP QQ4ABC"), std::string::npos);
+  EXPECT_EQ(mail.find('\0'), std::string::npos);
 }
 
 // A run stopped by the file-size limit, after which another program appends
@@ -213,8 +218,8 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
     EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
     const std::string mail = bbs.read("mail.in").value_or("");
     EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
-    // A mark stays a line feed: whole messages follow it.
-    EXPECT_EQ(mail[kOld.size()], mark ? '\n' : 'S');
+    // A mark stays as it was, a line end of the run's own behind it.
+    EXPECT_EQ(mail.substr(kOld.size(), 3), mark ? "\x1a\r\n" : "SP ");
 
     const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(fd, 0);
