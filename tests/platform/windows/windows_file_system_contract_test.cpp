@@ -58,8 +58,8 @@ class WindowsEnvironment : public Environment {
     std::ofstream(fresh, std::ios::binary) << bytes;
     std::error_code refused;
     std::filesystem::rename(fresh, dosPath, refused);
-    if (refused) std::filesystem::remove(fresh, refused);
-    return !refused;
+    std::filesystem::remove(fresh, refused);
+    return fileBytes(dosPath) == bytes;
   }
   // The scratch directory as the host shows it (its long name, in its own
   // case), then the rest as written.
