@@ -67,6 +67,13 @@ int wholeFor(const Stored& stored, const std::string& to) {
   return found == stored.whole.end() ? 0 : found->second;
 }
 
+// The launch with the room a message needs unforeseen: the file-size limit
+// and the reservation hidden from the server, so that a write falls short
+// and the take-out has work.
+std::optional<Launch> withoutRoomFirst(const Launch& launch) {
+  return traced(launch, {"prlimit64:error=ENOSYS", "fallocate:error=EOPNOTSUPP"});
+}
+
 // Standard input and output closed, as a start script's "<&- >&-" leaves
 // them: "mail.in" must not become descriptor 1, where '*Break*' would go
 // over its first bytes.
@@ -199,9 +206,10 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   EXPECT_EQ(mail.find('\0'), std::string::npos);
 }
 
-// A run stopped by the file-size limit, after which another program appends
-// its message: the message cut short is taken out (its end mark put back),
-// so the BBS does not store it and the other program's as one.
+// The run's room unforeseen (the limit and the reservation hidden from it,
+// as on a file system that reserves nothing), a message is cut short by the
+// file-size limit: it is taken out, so that the message another program
+// appends next is not stored as one with it.
 TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
   constexpr long long kLimit = 5000;
   for (const bool mark : {false, true}) {
@@ -213,7 +221,9 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
     bbs.write("mail.in", kOld + (mark ? "\x1a" : ""));
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    Server server(launch);
+    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    if (!unforeseen) GTEST_SKIP() << "strace cannot trace here";
+    Server server(*unforeseen);
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
     const std::string mail = bbs.read("mail.in").value_or("");
@@ -233,7 +243,8 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
   }
 }
 
-// While another program appends, a take-out that finds the file grown past
+// While another program appends (the run's room unforeseen, as above), a
+// take-out that finds the file grown past
 // the cut message writes blanks over it, which the BBS passes over: the other
 // program's messages stay whole and apart. (One that appends between the
 // take-out's look at the length and its cut loses that message: no host
@@ -261,7 +272,13 @@ TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
     });
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    Server server(launch);
+    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    if (!unforeseen) {
+      stop = true;
+      other.join();
+      GTEST_SKIP() << "strace cannot trace here";
+    }
+    Server server(*unforeseen);
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     stop = true;
     other.join();
