@@ -42,6 +42,11 @@ AppendResult LockedFileSystem::append(FileHandle handle, const char* data, std::
   return inner_.append(handle, data, size);
 }
 
+DosFault LockedFileSystem::reserve(FileHandle handle, std::size_t bytes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.reserve(handle, bytes);
+}
+
 ChangeResult LockedFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
   const std::lock_guard<std::mutex> lock(mutex_);
   return inner_.changeByte(handle, offset, from, to);
@@ -67,9 +72,9 @@ DosFault LockedFileSystem::close(FileHandle handle) {
   return inner_.close(handle);
 }
 
-bool LockedFileSystem::isSameFile(FileHandle handle, const FileName& name) {
+bool LockedFileSystem::importStopsAtEndMark() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return inner_.isSameFile(handle, name);
+  return inner_.importStopsAtEndMark();
 }
 
 std::string LockedFileSystem::displayName(const FileName& name) {

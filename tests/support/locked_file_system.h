@@ -21,19 +21,20 @@ class LockedFileSystem : public FileSystem {
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
-  bool isSameFile(FileHandle handle, const FileName& name) override;
+  bool importStopsAtEndMark() const override;
   std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;
   void resetDisks() override;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   FileSystem& inner_;
 };
 
