@@ -56,7 +56,14 @@ ReadAhead::ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, 
   std::fill(buffer_.get() + kBlock, buffer_.get() + kBlock + kBehind, '\0');
   ++workers;
   try {
-    worker_ = start([this] { work(); });
+    worker_ = start([this] {
+      // Nothing it does should throw; if something did, the scan reads on
+      // alone.
+      try {
+        work();
+      } catch (...) {
+      }
+    });
   } catch (const std::system_error&) {
     // No thread to be had: the scan reads every block itself.
     --workers;

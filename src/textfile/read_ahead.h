@@ -25,12 +25,14 @@ namespace zarpel {
 // stretches of whole lines that hold neither the key nor a byte the skim
 // cannot take, and whose fields are all short; the scan reads the blocks
 // between itself and, of the worker's, only what lies outside those
-// stretches (all of a block the worker has not marked by then: the scan
-// never waits, so a worker slowed by a busy machine costs it nothing). A stretch is passed over only where reading it
-// field by field would change nothing: at the start of a field and with room in the text store for the longest field
-// one may hold. The worker stops at a block it cannot read whole; the scan then reads that block itself, and raises its
-// failure when it gets there. Destroying the reader stops and joins the
-// worker.
+// stretches. A block the worker has not marked by the time the scan gets to
+// it, the scan reads whole: it never waits, so a worker slowed by a busy
+// machine costs it nothing. A stretch is passed over only where reading it
+// field by field would change nothing: at the start of a field, and with
+// room in the text store for the longest field one may hold. The worker
+// stops at a block it cannot read whole; the scan reads that block itself,
+// and so raises its failure when it gets there, as it would alone.
+// Destroying the reader stops and joins the worker.
 class ReadAhead {
  public:
   static constexpr std::size_t kBlock = InputBuffer::kBlock;
@@ -48,8 +50,8 @@ class ReadAhead {
   static constexpr std::size_t kLongestField = 62;
 
   // Reads the file open under `handle` from `offset`, a whole number of
-  // blocks, on; the worker marks the blocks after the next one, every
-  // other. The key must be usable by a scout.
+  // blocks, on; the worker marks every other block from kLead blocks
+  // further on. The key must be usable by a scout.
   ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, const KeyScout& scout, StartWorker start);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
