@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<int> workers{0};
 
-// Room behind the worker's block: the first bytes of the next one, where a
+// Room behind the worker's read: the first bytes of the next part, where a
 // key may end, and what the scout may read past them.
 constexpr std::size_t kBehind = KeyScout::kMaxKey + 256;
 
@@ -51,9 +51,9 @@ ReadAhead::ReadAhead(FileSystem& files, FileHandle handle, std::int64_t offset, 
       scout_(key_, scout.path()),
       firstBlock_(offset / static_cast<std::int64_t>(kBlock)),
       offset_(offset),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBlock + kBehind)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kRead + kBehind)),
       taken_(firstBlock_ - 1) {
-  std::fill(buffer_.get() + kBlock, buffer_.get() + kBlock + kBehind, '\0');
+  std::fill(buffer_.get() + kRead, buffer_.get() + kRead + kBehind, '\0');
   ++workers;
   try {
     worker_ = start([this] {
@@ -112,39 +112,44 @@ ReadAhead::Marks ReadAhead::mark(std::int64_t block) {
   Marks marks;
   marks.block = block;
   char* const data = buffer_.get();
-  const CountResult got =
-      files_.readAt(handle_, block * static_cast<std::int64_t>(kBlock), data, kBlock + KeyScout::kMaxKey);
-  // A block it cannot have whole, the scan reads itself.
-  if (got.fault != DosFault::None || got.count < kBlock) return marks;
-  marks.marked = true;
-
   const std::size_t keyTail = key_.size() - 1;
   bool inRun = false;
   std::size_t begin = 0;
   std::size_t end = 0;
   auto close = [&] {
-    if (inRun && begin < end)
+    if (inRun && begin < end) {
       marks.stretches[marks.count++] = Stretch{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+    }
     inRun = false;
   };
-  for (std::size_t from = 0; from < kBlock; from += kPart) {
-    const std::size_t to = from + kPart;
-    // A key that begins in the part may end in the next one.
-    const std::size_t scouted = std::min(to + keyTail, got.count);
-    const void* firstEnd = std::memchr(data + from, '\n', kPart);
-    const bool clean =
-        firstEnd != nullptr && scout_.next(data, from, scouted) >= scouted && fieldsShort(data, from, to);
-    if (!clean) {
-      close();
-      continue;
+  // A few parts a read: the bytes stay in the processor's nearest caches
+  // while they are looked at, and the worker costs the run little memory.
+  for (std::size_t at = 0; at < kBlock; at += kRead) {
+    const CountResult got =
+        files_.readAt(handle_, block * static_cast<std::int64_t>(kBlock) + static_cast<std::int64_t>(at), data,
+                      kRead + KeyScout::kMaxKey);
+    // A block it cannot have whole, the scan reads itself.
+    if (got.fault != DosFault::None || got.count < kRead) return Marks{block, false, 0, {}};
+    for (std::size_t from = 0; from < kRead; from += kPart) {
+      const std::size_t to = from + kPart;
+      // A key that begins in the part may end in the next one.
+      const std::size_t scouted = std::min(to + keyTail, got.count);
+      const void* firstEnd = std::memchr(data + from, '\n', kPart);
+      const bool clean =
+          firstEnd != nullptr && scout_.next(data, from, scouted) >= scouted && fieldsShort(data, from, to);
+      if (!clean) {
+        close();
+        continue;
+      }
+      std::size_t last = to;
+      while (data[last - 1] != '\n') --last;
+      if (!inRun) begin = at + static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data) + 1;
+      inRun = true;
+      end = at + last;
     }
-    std::size_t last = to;
-    while (data[last - 1] != '\n') --last;
-    if (!inRun) begin = static_cast<const char*>(firstEnd) - data + 1;
-    inRun = true;
-    end = last;
   }
   close();
+  marks.marked = true;
   return marks;
 }
 

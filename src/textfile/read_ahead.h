@@ -40,6 +40,8 @@ class ReadAhead {
   // the scan whole.
   static constexpr std::size_t kPart = 16 * 1024;
   static constexpr std::size_t kParts = kBlock / kPart;
+  // What the worker reads at a time.
+  static constexpr std::size_t kRead = 4 * kPart;
   // Blocks the worker may mark ahead of the scan.
   static constexpr std::size_t kAhead = 8;
   // The worker's first block, counted from the scan's: the scan reads the
