@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/worker.h"
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
-#include "platform/worker.h"
 #include "support/route_tables.h"
 
 namespace zarpel::testing {
