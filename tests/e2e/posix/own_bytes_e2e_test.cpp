@@ -237,7 +237,8 @@ TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
     // its write take the room the server counted on.
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    const std::optional<Launch> unforeseen = traced(launch, {"fallocate:error=EOPNOTSUPP:delay_enter=2ms", "lseek:delay_enter=1ms"});
+    const std::optional<Launch> unforeseen =
+        traced(launch, {"fallocate:error=EOPNOTSUPP:delay_enter=2ms", "lseek:delay_enter=1ms"});
     if (!unforeseen) {
       stop = true;
       other.join();
