@@ -314,6 +314,20 @@ CountResult PosixFileSystem::read(FileHandle handle, char* data, std::size_t siz
   return CountResult{DosFault::None, static_cast<std::size_t>(got)};
 }
 
+CountResult PosixFileSystem::readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) {
+  // Nothing of this object is touched: a second thread may call it. A
+  // regular file's read waits for no one, so a signal only restarts it.
+  ssize_t got = -1;
+  do {
+    got = ::pread(handle, data, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int error = errno;
+    return CountResult{dosFaultOf(error, HostCall::Read), 0};
+  }
+  return CountResult{DosFault::None, static_cast<std::size_t>(got)};
+}
+
 CountResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {

@@ -60,6 +60,7 @@ class PosixFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
