@@ -79,9 +79,14 @@ class PosixFileSystem : public FileSystem {
   struct TerminalMode;  // the host's terminal settings, kept out of this header
 
   void restoreTerminal(FileHandle handle);
+  OpenResult adopt(int fd, int flags);
+  // Sets or takes off O_APPEND where it is not so already; false, errno set,
+  // when the host refuses.
+  bool setAppending(FileHandle handle, bool on);
 
   std::map<FileHandle, std::unique_ptr<TerminalMode>> rawTerminals_;
-  std::set<FileHandle> mayWait_;  // not regular files: a read may wait
+  std::set<FileHandle> mayWait_;     // not regular files: a read may wait
+  std::set<FileHandle> appending_;  // O_APPEND on
   DirectoryLister lister_;
 };
 
