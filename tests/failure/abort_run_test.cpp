@@ -371,7 +371,7 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
     FileOp op;
     const char* path;
   };
-  const Place places[] = {{FileOp::Open, kTable},  {FileOp::Read, kTable},  {FileOp::Close, kTable},
+  const Place places[] = {{FileOp::Open, kTable},    {FileOp::Read, kTable},  {FileOp::Close, kTable},
                           {FileOp::Create, kMailIn}, {FileOp::Read, kMailIn}, {FileOp::Append, kMailIn},
                           {FileOp::Close, kMailIn}};
   for (const Place& place : places) {

@@ -292,8 +292,7 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   };
   auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
-      {"made just before the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"),
-       "THEIRS\r\nNEW"},
+      {"made just before the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
       {"emptied before the room is made", Bbs::Linux, "OLD", FileOp::Reserve, leaves(""), "\r\nNEW"},
       {"emptied before the append", Bbs::Linux, "OLD\x1A", FileOp::Append, leaves(""), "\r\nNEW"},
       {"rewritten before the append", Bbs::Linux, "OLD\r\n", FileOp::Append, leaves("THEIRS\r\n/EX\r\n"),
@@ -400,14 +399,12 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
          f.memory.setWriteOnly(kMailIn);
        },
        Code::PathFileAccessError, "OLD\x1A"},
-      {"sharing conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) {
+      {"sharing conflict on both opens", "mail.in", 2, existing([](FakePlatform& f) {
          f.files.failPath(FileOp::Create, kMailIn, DosFault::SharingViolation);
          f.files.failPath(FileOp::Open, kMailIn, DosFault::SharingViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
-      {"lock conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) {
+      {"lock conflict on both opens", "mail.in", 2, existing([](FakePlatform& f) {
          f.files.failPath(FileOp::Create, kMailIn, DosFault::LockViolation);
          f.files.failPath(FileOp::Open, kMailIn, DosFault::LockViolation);
        }),

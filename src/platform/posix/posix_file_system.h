@@ -85,7 +85,7 @@ class PosixFileSystem : public FileSystem {
   bool setAppending(FileHandle handle, bool on);
 
   std::map<FileHandle, std::unique_ptr<TerminalMode>> rawTerminals_;
-  std::set<FileHandle> mayWait_;     // not regular files: a read may wait
+  std::set<FileHandle> mayWait_;    // not regular files: a read may wait
   std::set<FileHandle> appending_;  // O_APPEND on
   DirectoryLister lister_;
 };
