@@ -57,6 +57,7 @@ struct Launch {
   // either way.
   std::optional<std::string> fakeTime = std::nullopt;
   std::string program = ZARPEL_BINARY;
+  std::string path = "/usr/bin:/bin";  // the PATH it sees
 };
 
 // One running server; standard error is always captured.
@@ -134,6 +135,7 @@ struct ServerRun {
   std::string cwd;
   std::optional<std::string> fakeTime = std::nullopt;  // as in Launch
   std::string program = ZARPEL_BINARY;
+  std::string path = "/usr/bin:/bin";  // as in Launch
 };
 
 // Runs the binary to its end, a live::Server with standard input /dev/null
