@@ -1,7 +1,7 @@
 # The zip for a Windows BBS (cpack in the build directory): one folder,
 # ZARPEL, a name the server's own name rules take (a request path or a table
 # directory through a folder such as zarpel-1.0.0-win64 would be refused),
-# with zarpel.exe, the sysop's guide, the manual page as plain text, the
+# with zarpel.exe, zarpel-try.exe (the try and the setup check), the sysop's guide, the manual page as plain text, the
 # README, the licence when the tree has one, and the example server
 # directory, every text file with CR LF line ends, as the host's text lines.
 set(ZARPEL_ZIP_FOLDER ZARPEL)
@@ -24,7 +24,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zarpel_manual_text ALL DEPENDS ${PROJECT_BINARY_DIR}/ZARPEL.TXT)
 
-install(TARGETS zarpel RUNTIME DESTINATION ${ZARPEL_ZIP_FOLDER})
+install(TARGETS zarpel zarpel-try RUNTIME DESTINATION ${ZARPEL_ZIP_FOLDER})
 install(FILES windows/WINDOWS.TXT ${PROJECT_BINARY_DIR}/ZARPEL.TXT README.md DESTINATION ${ZARPEL_ZIP_FOLDER})
 if(EXISTS ${PROJECT_SOURCE_DIR}/COPYING)
   install(FILES COPYING DESTINATION ${ZARPEL_ZIP_FOLDER})

@@ -234,7 +234,7 @@ bool checkWindowsSetup(const fs::path& initSrvPath, const CheckRequest& request,
   }
 
   if (program) {
-    checkAnswer({*program, workDir, cfg, workDir / kLastRequestName}, request, report);
+    checkAnswer({*program, workDir, cfg, workDir}, request, report);
   } else {
     report.stop("answering a request");
   }

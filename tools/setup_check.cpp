@@ -441,7 +441,7 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
   }
 
   if (runnable && dataDir) {
-    checkAnswer({program, serverDir, cfg, *dataDir / kLastRequestName}, request, report);
+    checkAnswer({program, serverDir, cfg, *dataDir}, request, report);
   } else {
     report.stop("answering a request");
   }

@@ -193,19 +193,36 @@ void checkAnswer(const Trial& trial, const CheckRequest& request, Report& report
     report.fail(asked + ", is not answered: " + why);
   }
 
-  // The path the BBS hands over: read there when it exists, never written;
-  // whatever the run writes lands in the scratch directory.
-  const ServerEnd shape = runServer(trial.program, scratch, trial.bbsRequest.string());
+  // The path the BBS hands over: read there, never written; whatever the run
+  // writes lands in the scratch directory. A long name on the path is found
+  // only where the file exists, so a request file the BBS left is taken first.
+  fs::path bbsRequest = trial.requestDir / kLastRequestName;
+  bool present = false;
+  for (char n = '1'; n <= '9' && !present; ++n) {
+    std::string name = kFirstRequestName;
+    name[name.size() - 4] = n;
+    if (const auto found = entryNamed(trial.requestDir, upper(name), name);
+        found && fs::is_regular_file(*found, error)) {
+      bbsRequest = *found;
+      present = true;
+    }
+  }
+  const ServerEnd shape = runServer(trial.program, scratch, bbsRequest.string());
   const std::string said = firstLine(shape.standardError);
-  const bool refused = said.find("error 64:") != std::string::npos || said.find("error 68:") != std::string::npos ||
-                       said.find("error 76:") != std::string::npos;
-  const std::string path = trial.bbsRequest.string();
-  if (refused) {
+  const auto saidCode = [&](const char* code) {
+    return said.find(std::string("error ") + code + ":") != std::string::npos;
+  };
+  const std::string path = bbsRequest.string();
+  const std::string size = " (" + std::to_string(path.size()) + " characters)";
+  if (saidCode("64") || saidCode("68") || (saidCode("76") && present)) {
     report.fail("the request files the BBS writes, such as " + path + ", are refused by the server: '" + shown(said) +
-                "' (" + std::to_string(path.size()) + " characters)");
+                "'" + size);
+  } else if (saidCode("76")) {
+    report.note("no request file of the BBS in " + trial.requestDir.string() + " yet, and the server's answer to " +
+                path + ", '" + shown(said) + "', cannot tell whether it takes the ones the BBS will write there" +
+                size + ": check again once the BBS has served a request");
   } else {
-    report.ok("the request files the BBS writes, such as " + path + ", are taken by the server (" +
-              std::to_string(path.size()) + " characters)");
+    report.ok("the request files the BBS writes, such as " + path + ", are taken by the server" + size);
   }
   if (request.keep) {
     report.note("scratch directory kept: " + scratch.string());

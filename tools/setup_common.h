@@ -82,14 +82,16 @@ struct Trial {
   std::filesystem::path program;
   std::filesystem::path serverDir;              // the server's current directory under the BBS
   std::optional<std::filesystem::path> config;  // ZARPel.cfg there
-  std::filesystem::path bbsRequest;             // a request path of the shape the BBS hands over
+  std::filesystem::path requestDir;             // where the BBS writes its request files
 };
 
 // Runs the server as the BBS would on a request, in a scratch directory that
 // holds ZARPel.cfg (its table directory anchored in the server directory)
 // and a copy of the server directory's mail.in, and reads what the run added
-// as the BBS would; then runs it on `bbsRequest`, to see that the server's
-// name rules take that shape. Nothing is written in the real directories.
+// as the BBS would; then runs it on a request file of the BBS in
+// `requestDir` (one the BBS left there, else the name it would write last),
+// to see that the server's name rules take that path. Nothing is written in
+// the real directories.
 void checkAnswer(const Trial& trial, const CheckRequest& request, Report& report);
 
 std::string firstLine(const std::string& text);
