@@ -165,6 +165,23 @@ test_line() {
 # tests_shown: filters ctest's output with test_line, as the lines come.
 tests_shown() { filtered_lines test_line; }
 
+# commit_time: exports SOURCE_DATE_EPOCH, the time that the packages give
+# their files, from the commit of the tree (a time given from outside
+# stays), so that two builds of one commit are the same bytes wherever and
+# whenever they are made; says when the tree has no commit to take it from.
+commit_time() {
+  if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$(dirname "${BASH_SOURCE[0]}")/.." log -1 --format=%ct 2>/dev/null) ||
+      SOURCE_DATE_EPOCH=""
+  fi
+  if [[ -n "$SOURCE_DATE_EPOCH" ]]; then
+    export SOURCE_DATE_EPOCH
+  else
+    unset SOURCE_DATE_EPOCH
+    says "no commit to take the packages' time from (not a git checkout): they carry the build's time"
+  fi
+}
+
 # How many jobs a build or ctest runs at once: ZARPEL_JOBS, else one per
 # processor.
 jobs=${ZARPEL_JOBS:-$(nproc)}
