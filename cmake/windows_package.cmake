@@ -7,17 +7,19 @@
 set(ZARPEL_ZIP_FOLDER ZARPEL)
 
 # The manual page rendered as plain text at build time: no manual reader on
-# Windows. Its "see also" names the folder instead of an install directory.
+# Windows. Rendered with -rW1, it is the Windows server's manual: the Windows
+# sections, cmd.exe examples, and only the tools the zip holds.
 find_program(ZARPEL_GROFF groff)
 if(NOT ZARPEL_GROFF)
   message(FATAL_ERROR "The zip's manual page needs groff: as root, run: apt-get install groff-base")
 endif()
-set(ZARPEL_MAN_DOCS "the ${ZARPEL_ZIP_FOLDER} folder of the zip (README.md, WINDOWS.TXT)")
-set(ZARPEL_MAN_EXAMPLES "${ZARPEL_ZIP_FOLDER}\\eEXAMPLES")
+# The Windows page names the zip's folder itself, not these.
+set(ZARPEL_MAN_DOCS "")
+set(ZARPEL_MAN_EXAMPLES "")
 configure_file(man/zarpel.1.in man/zarpel.1 @ONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/ZARPEL.TXT
-  COMMAND ${ZARPEL_GROFF} -t -man -Tascii -P-cbou -rLL=78n ${PROJECT_BINARY_DIR}/man/zarpel.1 >
+  COMMAND ${ZARPEL_GROFF} -t -man -Tascii -P-cbou -rW1 -rLL=78n ${PROJECT_BINARY_DIR}/man/zarpel.1 >
           ${PROJECT_BINARY_DIR}/ZARPEL.TXT
   DEPENDS ${PROJECT_SOURCE_DIR}/man/zarpel.1.in
   COMMENT "Rendering the manual page as ZARPEL.TXT"
