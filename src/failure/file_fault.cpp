@@ -42,6 +42,7 @@ Code codeOf(DosFault fault, FileCall call) {
     case DosFault::SharingViolation:
     case DosFault::LockViolation: return Code::PermissionDenied;
     case DosFault::BadName: return Code::BadFileName;
+    case DosFault::DiskFull: return Code::DiskFull;
     case DosFault::None:
     case DosFault::FileNotFound:
     case DosFault::PathNotFound:

@@ -26,7 +26,8 @@ constexpr FileCall transferOf(bool device) { return device ? FileCall::DeviceTra
 //   25 write fault, 71 drive not ready, 72 unknown medium, 24 device not
 //   ready, 57 any other;
 // - a sharing or lock conflict: 70 (Permission denied); a name the host
-//   cannot take: 64 (Bad file name);
+//   cannot take: 64 (Bad file name); no room for what a call takes: 61
+//   (Disk full);
 // - opening to read: 76 path not found, 75 access denied, 53 anything else;
 // - opening to append: 76 path not found, 53 a file just created not found
 //   again, 75 anything else; writing only, 75;

@@ -27,6 +27,7 @@ namespace zarpel {
   X(BadName, Refusal)          /* a name the host cannot take at all */                     \
   X(Refused, Refusal)          /* any other refusal of a read, write or close */            \
   X(Interrupted, Refusal)      /* a wait for the file ended by the break key or a signal */ \
+  X(DiskFull, Refusal)         /* no room for what a call other than a write takes */       \
   X(WriteProtected, Device)                                                                 \
   X(UnknownUnit, Device)                                                                    \
   X(DriveNotReady, Device)                                                                  \

@@ -39,7 +39,9 @@ struct CountResult {
 struct AppendResult {
   DosFault fault = DosFault::None;
   std::size_t count = 0;
-  std::int64_t offset = 0;  // where the first byte went
+  // Where the first byte went, whenever one did; a host that cannot tell
+  // reports a fault and no offset, never a made-up one.
+  std::optional<std::int64_t> offset;
 };
 
 struct LengthResult {
@@ -84,6 +86,14 @@ class FileSystem {
   // that nothing another program appended since is overwritten and no two
   // writers' bytes interleave. The handle's position is left behind them.
   virtual AppendResult append(FileHandle handle, const char* data, std::size_t size) = 0;
+  // Makes room for `bytes` more at the end of the file before they are
+  // appended, so that a message that cannot go in whole is not begun:
+  // DiskFull when they would pass the process's file-size limit or the
+  // medium has no room for them; None when they fit, and where the host
+  // cannot reserve or tell (a device, a file system that keeps no such
+  // room), so that the append then says it. Neither the length nor the
+  // position changes.
+  virtual DosFault reserve(FileHandle handle, std::size_t bytes) = 0;
   // Changes the one byte at `offset` from `from` into `to` and tells whether
   // it did; a file that is shorter by then, or holds another byte there, is
   // left as it is. It never makes the file longer. The position stays.
@@ -96,9 +106,10 @@ class FileSystem {
   // Releases the handle whatever the outcome; a terminal leaves raw mode.
   virtual DosFault close(FileHandle handle) = 0;
 
-  // Whether `name` still leads to the very file open under `handle`: another
-  // program may have removed or replaced it since.
-  virtual bool isSameFile(FileHandle handle, const FileName& name) = 0;
+  // Whether the BBS of this host stops reading its import file at the
+  // first end-of-file mark (Windows) or passes over a piece that holds one
+  // (Linux): a mark before a message costs that message only on the first.
+  virtual bool importStopsAtEndMark() const = 0;
   // The file's name as the host shows it to its users, for messages.
   virtual std::string displayName(const FileName& name) = 0;
 

@@ -6,6 +6,7 @@
 
 #include "failure/file_fault.h"
 #include "failure/run_error.h"
+#include "textfile/bytes_at.h"
 #include "textfile/dos_name.h"
 #include "textfile/end_mark.h"
 #include "textfile/int16.h"
@@ -123,9 +124,11 @@ void LineWriter::endLine(int number) {
 }
 
 // The message goes in with one write behind the last byte of the file as it
-// is now. An end mark in the last 128 bytes first becomes a line feed, in
-// place: the bytes behind it may be another program's.
-void LineWriter::deliver(int number, OpenFile& file) {
+// is now, and only once the file has room for all of it. Where the host's BBS
+// stops reading at an end mark, a mark in the last 128 bytes first becomes a
+// line feed in place (the bytes behind it may be another program's);
+// elsewhere nothing is written but at the end.
+void LineWriter::deliver(int number, OpenFile& file, bool again) {
   const FileName name = file.name;
   const FileHandle handle = openTarget(number, name);
   file.handle = handle;
@@ -137,70 +140,83 @@ void LineWriter::deliver(int number, OpenFile& file) {
     raiseFileFault(fault, call, files_, name);
   };
 
+  const bool marksEndReading = files_.importStopsAtEndMark();
   const LengthResult size = files_.length(handle);
   if (size.fault != DosFault::None) fail(size.fault);
+  const std::int64_t from = std::max<std::int64_t>(size.length - (marksEndReading ? kTailScan : 1), 0);
   std::string tail;
-  std::int64_t from = size.length;
   if (size.length > 0) {
-    from = std::max<std::int64_t>(size.length - kTailScan, 0);
-    if (const DosFault sought = files_.seek(handle, from); sought != DosFault::None) fail(sought);
-    tail.resize(static_cast<std::size_t>(size.length - from));
-    std::size_t got = 0;
-    while (got < tail.size()) {
-      const CountResult read = files_.read(handle, tail.data() + got, tail.size() - got);
-      if (read.fault != DosFault::None) fail(read.fault);
-      if (read.count == 0) break;
-      got += read.count;
-    }
-    tail.resize(got);
+    BytesAt read = readBytesAt(files_, handle, from, static_cast<std::size_t>(size.length - from));
+    if (read.fault != DosFault::None) fail(read.fault);
+    tail = std::move(read.bytes);
   }
 
-  std::string lineEnd;
-  std::int64_t changedMark = -1;
-  if (const std::size_t at = tail.find(kEndMark); at != std::string::npos) {
-    const std::int64_t mark = from + static_cast<std::int64_t>(at);
-    // Another program may have cut the file since the look: then nothing changes.
+  std::int64_t mark = -1;
+  if (const std::size_t at = tail.find(kEndMark); marksEndReading && at != std::string::npos) {
+    mark = from + static_cast<std::int64_t>(at);
+    tail[at] = '\n';  // as it will be
+  }
+  // A last line without its end (a mark, a torn message, another program's
+  // "/EX") would take the message's address line into it.
+  std::string message = !tail.empty() && tail.back() != '\n' ? "\r\n" : "";
+  message += file.append.message;
+
+  // Room first: a message the file cannot take whole is not begun.
+  if (const DosFault room = files_.reserve(handle, message.size()); room != DosFault::None) fail(room);
+  bool changedMark = false;
+  if (mark >= 0) {
+    // Only while the byte is still the mark: another program may have cut
+    // or rewritten the file since the look.
     const ChangeResult changed = files_.changeByte(handle, mark, kEndMark, '\n');
     if (changed.fault != DosFault::None) fail(changed.fault);
-    // A message behind the mark would lose its first line to the BBS.
-    if (changed.found && !changed.changed) {
-      files_.close(handle);
-      table_.release(number);
-      raise(Code::DiskFull, files_.displayName(name));
-    }
-    if (changed.changed) {
-      changedMark = mark;
-      // Whatever followed the mark gets a line end of its own before the message.
-      if (at + 1 < tail.size() && tail.back() != '\n') lineEnd = "\r\n";
-    }
+    if (changed.found && !changed.changed) fail(DosFault::DiskFull);
+    changedMark = changed.changed;
   }
-  const std::string& message = lineEnd.empty() ? file.append.message : lineEnd.append(file.append.message);
 
   auto appendOnce = [&] { return files_.append(handle, message.data(), message.size()); };
   // Once the mark is a line feed no break may come between it and the
   // message; a disk file's write waits for nothing anyway.
-  AppendResult appended = changedMark < 0 ? breaks_.waiting(appendOnce) : appendOnce();
+  AppendResult appended = changedMark ? appendOnce() : breaks_.waiting(appendOnce);
   while (appended.fault == DosFault::Interrupted) appended = appendOnce();
   if (appended.fault == DosFault::None && appended.count == message.size()) {
-    // Another program appended between the look and the write: an end mark
-    // that ended its last message would now cut this one's first line, so
-    // it becomes a line feed too. The message is in; a refusal here changes
-    // nothing of it and is passed over.
-    if (appended.offset > size.length) files_.changeByte(handle, appended.offset - 1, kEndMark, '\n');
+    if (appended.offset && *appended.offset != size.length) mend(number, file, *appended.offset, message, again);
     return;
   }
 
-  if (appended.count == 0 && changedMark < 0) {
-    files_.close(handle);
+  // The journal holds the handle from now on, where there is something to
+  // take out and its place is known; a mark made a line feed stays one, as
+  // it ends the old text just as well.
+  if (appended.count > 0 && appended.offset) {
+    journal_.cutShort(MessageJournal::CutShort{handle, name, *appended.offset, message.substr(0, appended.count)});
   } else {
-    // The journal holds the handle from now on.
-    journal_.cutShort(MessageJournal::CutShort{handle, name, appended.count > 0 ? appended.offset : size.length,
-                                               message.substr(0, appended.count), changedMark});
+    files_.close(handle);
   }
   file.handle = -1;
   table_.release(number);
   if (appended.fault != DosFault::None) raiseFileFault(appended.fault, call, files_, name);
   raise(Code::DiskFull, files_.displayName(name));
+}
+
+// Another program appended, emptied or rewrote the file between the look
+// and the write: what now stands before the message may be a last line
+// without its end, which would take the message's address line (or, for the
+// Windows BBS, a mark that stops its reading). A mark becomes a line feed;
+// any other such line has the message taken out and written anew, once,
+// behind a line end of its own. The message is in: a refusal while looking
+// changes nothing of it and is passed over.
+void LineWriter::mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again) {
+  if (offset == 0 || message.rfind("\r\n", 0) == 0) return;
+  const BytesAt before = readBytesAt(files_, file.handle, offset - 1, 1);
+  if (before.fault != DosFault::None || before.bytes.size() != 1 || before.bytes[0] == '\n') return;
+  if (files_.importStopsAtEndMark() && before.bytes[0] == kEndMark) {
+    files_.changeByte(file.handle, offset - 1, kEndMark, '\n');
+    return;
+  }
+  if (again) return;
+  journal_.cutShort(MessageJournal::CutShort{file.handle, file.name, offset, message});
+  file.handle = -1;
+  journal_.takeOut();
+  deliver(number, file, true);
 }
 
 void LineWriter::close(int number) {

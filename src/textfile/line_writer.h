@@ -16,9 +16,11 @@ namespace zarpel {
 // what is written between an open and its close goes to the file in one
 // piece, at the end of the file that has the name at the close, so that other
 // programs appending to it lose nothing and no message is ever half there.
-// An end-of-file mark in the file's last 128 bytes becomes a line feed where
-// it stands (with a CR LF before the message when the file does not then end
-// in a line feed); no other byte of the file is written over.
+// A message goes in only when the file has room for all of it, and after a
+// CR LF of its own when the file does not end in a line feed. Only where the
+// host's BBS stops reading at an end-of-file mark does a mark in the file's
+// last 128 bytes become a line feed where it stands; no other byte of the
+// file is ever written over.
 //
 // The writer never breaks a line and adds nothing but the blanks around an
 // integer, the line end, and the blanks that keep a line from being taken as
@@ -50,10 +52,11 @@ class LineWriter {
 
   // Opens the file, writes the message and closes; the number is free
   // afterwards even when it fails. Raises what the open's refusal means (76,
-  // 67, 75 or 70), 61 when the medium takes only part of the message (that
-  // part is then taken out again, see MessageJournal), 70 or 75 when the
-  // host refuses (nothing of it stays), device failures as they come. A
-  // number not open is passed over.
+  // 67, 75 or 70; 75 for a FIFO or a socket), 61 when the file has no room
+  // for the whole message (nothing of it goes in) or the medium takes only
+  // part of it after all (that part is then taken out again, see
+  // MessageJournal), 70 or 75 when the host refuses (nothing of it stays),
+  // device failures as they come. A number not open is passed over.
   void close(int number);
   // Closes without writing: the message goes on at the next openAppend of
   // the same file. Raises what a refused close means.
@@ -71,7 +74,9 @@ class LineWriter {
   // the number is released.
   FileHandle openTarget(int number, const FileName& name);
   void put(OpenFile& file, std::string_view bytes, Item item);
-  void deliver(int number, OpenFile& file);
+  // `again`: the message is being written anew after mend took it out.
+  void deliver(int number, OpenFile& file, bool again = false);
+  void mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again);
 
   OpenFiles& table_;
   FileSystem& files_;

@@ -1,7 +1,7 @@
 #include "textfile/message_journal.h"
 
 #include "failure/file_fault.h"
-#include "textfile/end_mark.h"
+#include "textfile/bytes_at.h"
 
 namespace zarpel {
 
@@ -25,34 +25,32 @@ void MessageJournal::takeOut() {
   CutShort& cut = *pending_;
   auto fail = [&](DosFault fault) { raiseFileFault(fault, FileCall::Transfer, files_, cut.name); };
 
-  if (files_.isSameFile(cut.handle, cut.name)) {
-    // The look at the length right before the cut: a program that appends
-    // between the two still loses its bytes, which no host call prevents.
+  if (!cut.own.empty()) {
+    // What of the message is still there, read again right before acting,
+    // and the length last, right before the cut: a program that appends
+    // between that look and the cut still loses its bytes, which no host
+    // call prevents.
+    BytesAt there = readBytesAt(files_, cut.handle, cut.position, cut.own.size());
+    if (there.fault != DosFault::None) fail(there.fault);
     if (const DosFault fault = files_.seek(cut.handle, cut.position); fault != DosFault::None) fail(fault);
     const LengthResult size = files_.length(cut.handle);
     if (size.fault != DosFault::None) fail(size.fault);
-    const std::int64_t end = cut.position + static_cast<std::int64_t>(cut.own.size());
-    if (size.length == end) {
-      if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
-      // Cut: a second try finds the message gone and only puts the mark back.
-      cut.own.clear();
-      // Only while nothing came after the cut: a mark before another
-      // program's message would cost it its first line.
-      const LengthResult cutTo = files_.length(cut.handle);
-      if (cutTo.fault != DosFault::None) fail(cutTo.fault);
-      if (cut.mark >= 0 && cutTo.length == cut.position) {
-        const ChangeResult back = files_.changeByte(cut.handle, cut.mark, '\n', kEndMark);
-        if (back.fault != DosFault::None) fail(back.fault);
-        if (back.found && !back.changed) raise(Code::DiskFull, files_.displayName(cut.name));
+    const std::int64_t ends = cut.position + static_cast<std::int64_t>(there.bytes.size());
+    if (!there.bytes.empty() && cut.own.compare(0, there.bytes.size(), there.bytes) == 0) {
+      if (size.length == ends) {
+        if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
+      } else if (size.length > ends && there.bytes.size() == cut.own.size()) {
+        const std::string blanks = blanked(cut.own);
+        // Writing over bytes can still fall short where the host copies
+        // blocks on write.
+        const CountResult wrote = files_.write(cut.handle, blanks.data(), blanks.size());
+        // The blanks that went in are its own bytes now, for the next try.
+        cut.own.replace(0, wrote.count, blanks, 0, wrote.count);
+        if (wrote.fault != DosFault::None) fail(wrote.fault);
+        if (wrote.count < blanks.size()) fail(DosFault::DiskFull);
       }
-    } else if (size.length > end && !cut.own.empty()) {
-      const std::string blanks = blanked(cut.own);
-      // Writing over bytes can still fall short where the host copies blocks
-      // on write.
-      const CountResult wrote = files_.write(cut.handle, blanks.data(), blanks.size());
-      if (wrote.fault != DosFault::None) fail(wrote.fault);
-      if (wrote.count < blanks.size()) raise(Code::DiskFull, files_.displayName(cut.name));
     }
+    cut.own.clear();
   }
   const CutShort done = std::move(*pending_);
   pending_.reset();

@@ -9,14 +9,15 @@
 namespace zarpel {
 
 // Keeps the import file to whole messages when a message went in only in
-// part (a full disk, the file-size limit, a write refused half way). The part
-// is cut off again through the same open file while it still ends the file,
-// and the end-of-file mark it had made a line feed is put back. When the file
-// has grown past it since (another program appended), its own bytes are
-// written over with blanks where they stand, their line ends kept and the
-// last one a line feed, which the BBS passes over; what follows is not
-// touched. The way mail delivery agents cut a mailbox back after a failed
-// delivery.
+// part (a full disk, the file-size limit, a write refused half way), acting
+// through the handle the message went in by, on that very file wherever its
+// name now leads. The part is cut off again while it still ends the file.
+// When the file has grown past it since (another program appended), its own
+// bytes are written over with blanks where they stand, their line ends kept
+// and the last one a line feed, which the BBS passes over. Either only where
+// the bytes, read again just before, are still the message's own: another
+// program that emptied or rewrote the file meanwhile keeps what it wrote.
+// The way mail delivery agents cut a mailbox back after a failed delivery.
 class MessageJournal {
  public:
   struct CutShort {
@@ -24,7 +25,6 @@ class MessageJournal {
     FileName name;
     std::int64_t position = 0;  // where its first byte went
     std::string own;            // the bytes of it that went in
-    std::int64_t mark = -1;     // the end mark it made a line feed, or -1
   };
 
   explicit MessageJournal(FileSystem& files) : files_(files) {}
@@ -35,12 +35,10 @@ class MessageJournal {
   void cutShort(CutShort message) { pending_ = std::move(message); }
   bool pending() const { return pending_.has_value(); }
 
-  // Takes the bytes out, or blanks them, and closes the handle. Nothing is
-  // done where the name now leads to another file or the file is shorter
-  // than the message's end: another program's bytes are never touched.
-  // Raises what the host's refusal means (70, 75, a device failure's code),
-  // and 61 when the blanks cannot all be written; the message then stays
-  // pending, and another call tries again.
+  // Takes the bytes out, or blanks them, and closes the handle. Raises what
+  // the host's refusal means (70, 75, a device failure's code), and 61 when
+  // the cut or the blanks find no room; the message then stays pending, and
+  // another call tries again.
   void takeOut();
   // Gives up a take-out: the handle is closed quietly.
   void abandon();

@@ -284,8 +284,7 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
     std::function<void(FakePlatform&)> faults;
     std::string err;
   };
-  // The first part makes the end-of-file mark a line feed (the 1st
-  // ChangeByte) and is appended; the take-out gives the mark back with the 2nd.
+  // The first part goes in short; the take-out's cut is refused once.
   const Row rows[] = {
       {"closing the route table after a refused part",
        [](FakePlatform& f) {
@@ -293,10 +292,10 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
          f.files.failPath(FileOp::Close, kTable, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\SYSTEM\\HROUTE.SYS\n"},
-      {"giving back the end-of-file mark after a full disk",
+      {"cutting the part off after a full disk",
        [](FakePlatform& f) {
          f.files.shortAppend(1, 100);
-         f.files.failCall(FileOp::ChangeByte, 2, DosFault::GeneralFailure);
+         f.files.failCall(FileOp::Truncate, 1, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\MAIL.IN\n"},
   };
@@ -324,12 +323,12 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   struct Row {
     const char* what;
     FileOp op;
-    int nth;  // of `op`: the notice's own length, seek and mark come first
+    int nth;  // of `op`: the notice's own length, seek and read of the tail come first
   };
   const Row rows[] = {
-      {"learning the length", FileOp::Length, 2}, {"seeking to the notice", FileOp::Seek, 2},
-      {"cutting the file", FileOp::Truncate, 1},  {"giving back the end-of-file mark", FileOp::ChangeByte, 2},
-      {"closing mail.in", FileOp::Close, 1},
+      {"learning the length", FileOp::Length, 2},   {"seeking to the notice", FileOp::Seek, 2},
+      {"reading the notice back", FileOp::Read, 2}, {"seeking to cut", FileOp::Seek, 3},
+      {"cutting the file", FileOp::Truncate, 1},    {"closing mail.in", FileOp::Close, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

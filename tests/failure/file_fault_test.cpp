@@ -35,6 +35,7 @@ TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
       {DosFault::BadName, std::vector<Code>(6, Code::BadFileName)},
       {DosFault::Refused, {k53, k75, k75, k75, k75, k57}},
       {DosFault::Interrupted, {k53, k75, k75, k75, k75, k57}},
+      {DosFault::DiskFull, std::vector<Code>(6, Code::DiskFull)},
       {DosFault::WriteProtected, {k70, k70, k70, k70, k70, k70}},
       {DosFault::UnknownUnit, std::vector<Code>(6, Code::DeviceUnavailable)},
       {DosFault::DriveNotReady, std::vector<Code>(6, Code::DiskNotReady)},

@@ -11,11 +11,16 @@ namespace zarpel::testing {
 namespace {
 
 constexpr const char* kFormer = "SP QQ9OLD @ QQ1BBS\r\nearlier\r\n/EX\r\n\x1a";
-// kFormer once the first message has made its end mark a line feed.
+// kFormer once the Windows BBS's first message has made its end mark a line feed.
 const std::string kMarkChanged = "SP QQ9OLD @ QQ1BBS\r\nearlier\r\n/EX\r\n\n";
 
+// What stands before the run's first message: on Linux the mark stays and
+// the message's own CR LF follows it; on Windows the mark became a line feed.
+std::string beforeTheRun(Bbs bbs) { return bbs == Bbs::Linux ? std::string(kFormer) : kMarkChanged; }
+std::string firstBytes(Bbs bbs) { return bbs == Bbs::Linux ? "\r\n" : ""; }
+
 // A run that writes four parts and the trailer, over a "mail.in" that ends
-// in an end-of-file mark the first part makes a line feed.
+// in an end-of-file mark.
 BbsSetup severalParts() {
   BbsSetup setup;
   setup.config = "QQ2BBS\r\nC:\\BBS\\SYSTEM\r\n1\r\n";
@@ -23,30 +28,47 @@ BbsSetup severalParts() {
   return setup;
 }
 
+void installFor(FakePlatform& fake, const BbsSetup& setup, Bbs bbs) {
+  install(fake, setup);
+  fake.memory.setImportStopsAtEndMark(bbs == Bbs::Windows);
+}
+
 struct Reference {
+  Bbs bbs = Bbs::Linux;
   int calls = 0;
   std::vector<CallRecord> log;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // the first without the CR LF before it
 };
 
-Reference referenceRun(const BbsSetup& setup) {
+Reference referenceRun(const BbsSetup& setup, Bbs bbs) {
   FakePlatform fake;
-  install(fake, setup);
+  installFor(fake, setup, bbs);
   EXPECT_EQ(runServer(fake), 0);
   Reference ref;
+  ref.bbs = bbs;
   ref.calls = fake.files.calls();
   ref.log = fake.files.log();
   const std::string after = mailIn(fake);
-  EXPECT_EQ(after.substr(0, kMarkChanged.size()), kMarkChanged);
-  ref.messages = messagesOf(after.substr(kMarkChanged.size()));
+  const std::string before = beforeTheRun(bbs);
+  EXPECT_EQ(after.substr(0, before.size() + firstBytes(bbs).size()), before + firstBytes(bbs));
+  ref.messages = messagesOf(after.substr(before.size() + firstBytes(bbs).size()));
   return ref;
 }
 
-// What "mail.in" may hold after a run: its former bytes, or those followed by
-// the run's first whole messages, or by the notice.
+std::string completeRun(const Reference& ref) {
+  std::string full = beforeTheRun(ref.bbs) + firstBytes(ref.bbs);
+  for (const std::string& message : ref.messages) full += message;
+  return full;
+}
+
+// What "mail.in" may hold after a run: its former bytes (on Windows with the
+// mark made a line feed, which a take-out leaves), or those followed by the
+// run's first whole messages, or by the notice.
 std::set<std::string> allowedOutcomes(const Reference& ref) {
-  std::set<std::string> allowed{kFormer, kMarkChanged + notice("QQ2BBS"), kMarkChanged + notice("")};
-  std::string grown = kMarkChanged;
+  const std::string before = beforeTheRun(ref.bbs);
+  const std::string lineEnd = firstBytes(ref.bbs);
+  std::set<std::string> allowed{kFormer, before, before + lineEnd + notice("QQ2BBS"), before + lineEnd + notice("")};
+  std::string grown = before + lineEnd;
   for (const std::string& message : ref.messages) {
     grown += message;
     allowed.insert(grown);
@@ -74,70 +96,71 @@ void check(FakePlatform& fake, int status, const std::set<std::string>& allowed,
 }
 
 TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
-  const BbsSetup setup = severalParts();
-  const Reference ref = referenceRun(setup);
-  ASSERT_EQ(ref.messages.size(), 4u);  // three parts, then the empty last part with the trailer
-  const std::set<std::string> allowed = allowedOutcomes(ref);
-  std::string full = kMarkChanged;
-  for (const std::string& message : ref.messages) full += message;
+  for (const Bbs bbs : kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    const BbsSetup setup = severalParts();
+    const Reference ref = referenceRun(setup, bbs);
+    ASSERT_EQ(ref.messages.size(), 4u);  // three parts, then the empty last part with the trailer
+    const std::set<std::string> allowed = allowedOutcomes(ref);
+    const std::string full = completeRun(ref);
 
-  const DosFault faults[] = {DosFault::Refused, DosFault::SharingViolation, DosFault::AccessDenied,
-                             DosFault::FileNotFound, DosFault::PathNotFound, DosFault::GeneralFailure,
-                             DosFault::DriveNotReady, DosFault::WriteProtected, DosFault::UnknownMedium,
-                             // A wait cut short with no break noted: the call is made again.
-                             DosFault::Interrupted};
-  SweepCount count;
-  int failed = 0;
-  for (int k = 1; k <= ref.calls; ++k) {
-    for (DosFault fault : faults) {
-      FakePlatform fake;
-      install(fake, setup);
-      fake.files.failAt(k, fault);
-      const int status = runServer(fake);
-      ++failed;
-      check(fake, status, allowed, full, count, "call " + std::to_string(k) + " fails " + std::string(faultName(fault)),
-            k == ref.calls);
+    SweepCount count;
+    int failed = 0;
+    for (int k = 1; k <= ref.calls; ++k) {
+      // Interrupted stands for a wait cut short with no break noted: the call is made again.
+      for (DosFault fault : kAllFaults) {
+        FakePlatform fake;
+        installFor(fake, setup, bbs);
+        fake.files.failAt(k, fault);
+        const int status = runServer(fake);
+        ++failed;
+        check(fake, status, allowed, full, count,
+              "call " + std::to_string(k) + " fails " + std::string(faultName(fault)), k == ref.calls);
+      }
+      for (std::size_t takes : {std::size_t{0}, std::size_t{7}}) {
+        FakePlatform fake;
+        installFor(fake, setup, bbs);
+        fake.files.shortWriteAt(k, takes);
+        const int status = runServer(fake);
+        check(fake, status, allowed, full, count, "call " + std::to_string(k) + " takes " + std::to_string(takes));
+      }
     }
-    for (std::size_t takes : {std::size_t{0}, std::size_t{7}}) {
-      FakePlatform fake;
-      install(fake, setup);
-      fake.files.shortWriteAt(k, takes);
-      const int status = runServer(fake);
-      check(fake, status, allowed, full, count, "call " + std::to_string(k) + " takes " + std::to_string(takes));
-    }
+    // Each message goes in with one call, so the calls that can fail are
+    // few; the outcomes are the same, but for a close that fails after the
+    // last message went in whole.
+    std::cout << "whole-message sweep, " << nameOf(bbs) << ": " << ref.calls << " calls, " << failed
+              << " calls failed, " << count.runs << " runs, violations: " << count.violations
+              << " (a failed close after the last message leaves it, status 1)\n";
+    EXPECT_EQ(count.violations, 0);
   }
-  // Each message goes in with one call now, so the calls that can fail are
-  // fewer than when parts went in 512 bytes at a time; the outcomes are the
-  // same, but for a close that fails after the last message went in whole.
-  std::cout << "whole-message sweep: " << ref.calls << " calls, " << failed << " calls failed, " << count.runs
-            << " runs, violations: " << count.violations
-            << " (a failed close after the last message leaves it, status 1)\n";
-  EXPECT_EQ(count.violations, 0);
 }
 
 TEST(WholeMessages, BreakBeforeEveryCallLeavesWholeMessages) {
-  const BbsSetup setup = severalParts();
-  const Reference ref = referenceRun(setup);
-  const std::set<std::string> allowed = allowedOutcomes(ref);
-  std::string full = kMarkChanged;
-  for (const std::string& message : ref.messages) full += message;
+  for (const Bbs bbs : kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    const BbsSetup setup = severalParts();
+    const Reference ref = referenceRun(setup, bbs);
+    const std::set<std::string> allowed = allowedOutcomes(ref);
+    const std::string full = completeRun(ref);
 
-  SweepCount count;
-  for (int k = 1; k <= ref.calls; ++k) {
-    FakePlatform fake;
-    install(fake, setup);
-    fake.files.beforeCall = [&fake, k](const CallRecord&) {
-      if (fake.files.calls() == k) fake.breaks.press();
-    };
-    const int status = runServer(fake);
-    check(fake, status, allowed, full, count, "break before call " + std::to_string(k));
-    if (status != 0) {
-      EXPECT_EQ(fake.console.out, "*Break*") << "call " << k;
-      EXPECT_EQ(fake.console.err, "zarpel: break\n") << "call " << k;
+    SweepCount count;
+    for (int k = 1; k <= ref.calls; ++k) {
+      FakePlatform fake;
+      installFor(fake, setup, bbs);
+      fake.files.beforeCall = [&fake, k](const CallRecord&) {
+        if (fake.files.calls() == k) fake.breaks.press();
+      };
+      const int status = runServer(fake);
+      check(fake, status, allowed, full, count, "break before call " + std::to_string(k));
+      if (status != 0) {
+        EXPECT_EQ(fake.console.out, "*Break*") << "call " << k;
+        EXPECT_EQ(fake.console.err, "zarpel: break\n") << "call " << k;
+      }
     }
+    std::cout << "break sweep, " << nameOf(bbs) << ": " << count.runs << " runs, violations: " << count.violations
+              << "\n";
+    EXPECT_EQ(count.violations, 0);
   }
-  std::cout << "break sweep: " << count.runs << " runs, violations: " << count.violations << "\n";
-  EXPECT_EQ(count.violations, 0);
 }
 
 constexpr const char* kImported = "C:\\BBS\\IMPORT.IN";
@@ -220,9 +243,9 @@ std::vector<Moment> moments() {
 // turn: the run still answers in full, each of its messages whole and once,
 // in order, in the file that was "mail.in" when it went in; the other
 // program's message stays whole; nothing is torn and no NUL appears.
-TEST(WholeMessages, AnotherProgramBeforeEveryCallLosesNothing) {
+void anotherProgramBeforeEveryCall(Bbs bbs) {
   const BbsSetup setup = severalParts();
-  const Reference ref = referenceRun(setup);
+  const Reference ref = referenceRun(setup, bbs);
   // Which calls come while a message goes in: after the open of "mail.in"
   // up to the close of its handle.
   std::vector<bool> during(ref.log.size() + 1, false);
@@ -239,7 +262,7 @@ TEST(WholeMessages, AnotherProgramBeforeEveryCallLosesNothing) {
     for (int k = 1; k <= ref.calls; ++k) {
       if (during[static_cast<std::size_t>(k)] && !moment.duringAMessage) continue;
       FakePlatform fake;
-      install(fake, setup);
+      installFor(fake, setup, bbs);
       fake.files.beforeCall = [&](const CallRecord&) {
         if (fake.files.calls() == k) moment.act(fake.memory);
       };
@@ -261,17 +284,25 @@ TEST(WholeMessages, AnotherProgramBeforeEveryCallLosesNothing) {
                     << mailIn(fake);
     }
   }
-  std::cout << "another-program sweep: " << runs << " runs, violations: " << violations << "\n";
+  std::cout << "another-program sweep, " << nameOf(bbs) << ": " << runs << " runs, violations: " << violations << "\n";
   EXPECT_EQ(violations, 0);
+}
+
+
+TEST(WholeMessages, AnotherProgramBeforeEveryCallLosesNothing) {
+  for (const Bbs bbs : kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    anotherProgramBeforeEveryCall(bbs);
+  }
 }
 
 // A message cut short by a full disk while another program appends after
 // it, before each call of the take-out in turn: the other program's message
 // stays whole, the cut one is taken out or left as blanks, and the messages
 // before it stay.
-TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
+void growsBeforeTheTakeOut(Bbs bbs) {
   const BbsSetup setup = severalParts();
-  const Reference ref = referenceRun(setup);
+  const Reference ref = referenceRun(setup, bbs);
   int runs = 0;
   int violations = 0;
   int blanked = 0;
@@ -281,7 +312,7 @@ TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
     const int append = static_cast<int>(a) + 1;
     for (int k = append + 1; k <= ref.calls + 8; ++k) {
       FakePlatform fake;
-      install(fake, setup);
+      installFor(fake, setup, bbs);
       fake.files.shortWriteAt(append, 7);
       bool done = false;
       bool inTheCut = false;
@@ -289,8 +320,8 @@ TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
         if (fake.files.calls() != k) return;
         done = true;
         // Between the take-out's look at the length and its cut.
-        inTheCut = call.path == kMailIn && (call.op == FileOp::Seek || call.op == FileOp::Truncate ||
-                                            call.op == FileOp::Length || call.op == FileOp::ChangeByte);
+        inTheCut = call.path == kMailIn &&
+                   (call.op == FileOp::Seek || call.op == FileOp::Read || call.op == FileOp::Truncate);
         fake.memory.addFile(kMailIn, fake.memory.contents(kMailIn).value_or("") + kOther);
       };
       const int status = runServer(fake);
@@ -316,11 +347,18 @@ TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
                     << mailIn(fake);
     }
   }
-  std::cout << "grown-before-the-take-out sweep: " << runs << " runs, " << blanked << " cut messages left as blanks, "
-            << window << " with the other program's message appended between the take-out's look and its cut or mark,"
+  std::cout << "grown-before-the-take-out sweep, " << nameOf(bbs) << ": " << runs << " runs, " << blanked << " cut messages left as blanks, "
+            << window << " with the other program's message appended between the take-out's look and its cut,"
             << " violations: " << violations << "\n";
   EXPECT_GT(blanked, 0);
   EXPECT_EQ(violations, 0);
+}
+
+TEST(WholeMessages, AFileThatGrowsBeforeTheTakeOutKeepsTheOthersMessage) {
+  for (const Bbs bbs : kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    growsBeforeTheTakeOut(bbs);
+  }
 }
 
 }  // namespace

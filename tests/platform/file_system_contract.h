@@ -31,6 +31,14 @@ class Environment {
   virtual void makeDirectory(const std::string& dosPath) = 0;
   virtual void putFile(const std::string& dosPath, const std::string& bytes) = 0;
   virtual std::optional<std::string> fileBytes(const std::string& dosPath) = 0;
+  // Another program at a file. Each says false where the host refuses it
+  // while the file is open (Windows: opens share no deletion).
+  virtual bool removeFile(const std::string& dosPath) = 0;
+  virtual bool renameFile(const std::string& fromDosPath, const std::string& toDosPath) = 0;
+  // A new file put in the place of the old one, whose open handles keep it.
+  virtual bool replaceFile(const std::string& dosPath, const std::string& bytes) = 0;
+  // The name the host shows for `dosPath`, spelled on the host as written.
+  virtual std::string shownAs(const std::string& dosPath) = 0;
   // A drive letter that this environment does not have.
   virtual char missingDrive() { return 'D'; }
   // Whether C: is the only drive, as on the POSIX host and in the double.

@@ -24,6 +24,20 @@ class MemoryEnvironment : public Environment {
   void makeDirectory(const std::string& dosPath) override { files_.addDirectory(dosPath); }
   void putFile(const std::string& dosPath, const std::string& bytes) override { files_.addFile(dosPath, bytes); }
   std::optional<std::string> fileBytes(const std::string& dosPath) override { return files_.contents(dosPath); }
+  bool removeFile(const std::string& dosPath) override {
+    if (files_.exists(dosPath)) files_.removeFile(dosPath);
+    return true;
+  }
+  bool renameFile(const std::string& fromDosPath, const std::string& toDosPath) override {
+    files_.renameFile(fromDosPath, toDosPath);
+    return true;
+  }
+  bool replaceFile(const std::string& dosPath, const std::string& bytes) override {
+    files_.replaceFile(dosPath, bytes);
+    return true;
+  }
+  // The double has no names but the DOS paths.
+  std::string shownAs(const std::string& dosPath) override { return dosUpperCased(dosPath); }
 
  private:
   MemoryFileSystem files_;
@@ -213,9 +227,9 @@ TEST_P(FileSystemContractTest, ChangeByteChangesOnlyTheByteItFinds) {
   }
 }
 
-// The writer's whole round on one handle: the mark made a line feed, a
-// message appended behind what another program appended meanwhile, then
-// the take-out's blanks at a position, its cut and the mark put back.
+// The writer's whole round on one handle: the mark made a line feed (for
+// the Windows BBS), a message appended behind what another program appended
+// meanwhile, then the take-out's blanks at a position and its cut.
 TEST_P(FileSystemContractTest, AppendsAtTheEndAndStillWritesAtAPosition) {
   env_->putFile(at("mail.in"), "OLD\x1a");
   const FileHandle ours = opened("mail.in", Access::ReadWrite);
@@ -240,6 +254,77 @@ TEST_P(FileSystemContractTest, AppendsAtTheEndAndStillWritesAtAPosition) {
   EXPECT_EQ(files_.close(theirs), DosFault::None);
   EXPECT_EQ(files_.close(ours), DosFault::None);
   EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD\x1a");
+}
+
+// What the take-out rests on: a handle keeps the file it opened, whatever
+// another program does to its name meanwhile; reads, the length and the cut
+// through it act on that file alone.
+TEST_P(FileSystemContractTest, AHandleKeepsItsFileWhateverItsNameNowLeadsTo) {
+  struct Row {
+    const char* name;
+    bool (*act)(Environment&, const std::string& mail, const std::string& away);
+    std::optional<std::string> mailAfter;  // what "mail.in" holds afterwards
+    std::optional<std::string> awayAfter;  // and "away.in"
+  };
+  const Row rows[] = {
+      {"still there", [](Environment&, const std::string&, const std::string&) { return true; }, "OLD\r\n",
+       std::nullopt},
+      {"renamed away", [](Environment& e, const std::string& m, const std::string& a) { return e.renameFile(m, a); },
+       std::nullopt, "OLD\r\n"},
+      {"replaced", [](Environment& e, const std::string& m, const std::string&) { return e.replaceFile(m, "NEW"); },
+       "NEW", std::nullopt},
+      {"removed", [](Environment& e, const std::string& m, const std::string&) { return e.removeFile(m); },
+       std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    env_->putFile(at("mail.in"), "OLD\r\n");
+    const FileHandle handle = opened("mail.in", Access::ReadWrite);
+    const AppendResult appended = files_.append(handle, "MSG", 3);
+    ASSERT_EQ(appended.offset, 5);
+    if (row.act(*env_, at("mail.in"), at("away.in"))) {
+      EXPECT_EQ(files_.length(handle).length, 8);
+      ASSERT_EQ(files_.seek(handle, 5), DosFault::None);
+      EXPECT_EQ(readSome(handle, 10), "MSG");
+      ASSERT_EQ(files_.seek(handle, 5), DosFault::None);
+      EXPECT_EQ(files_.truncate(handle), DosFault::None);
+      EXPECT_EQ(files_.close(handle), DosFault::None);
+      EXPECT_EQ(env_->fileBytes(at("mail.in")), row.mailAfter);
+      EXPECT_EQ(env_->fileBytes(at("away.in")), row.awayAfter);
+    } else {
+      // The host keeps the name while the file is open: it is the same file.
+      EXPECT_EQ(files_.close(handle), DosFault::None);
+      EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD\r\nMSG");
+    }
+    env_->removeFile(at("mail.in"));
+    env_->removeFile(at("away.in"));
+  }
+}
+
+// The room for a message is asked for and neither the length nor the
+// position moves.
+TEST_P(FileSystemContractTest, ReservingKeepsTheLengthAndThePosition) {
+  env_->putFile(at("mail.in"), "OLD");
+  const FileHandle handle = opened("mail.in", Access::ReadWrite);
+  ASSERT_EQ(files_.seek(handle, 1), DosFault::None);
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{70000}}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(files_.reserve(handle, bytes), DosFault::None);
+    EXPECT_EQ(files_.length(handle).length, 3);
+  }
+  EXPECT_EQ(readSome(handle, 5), "LD");
+  EXPECT_EQ(files_.append(handle, "!", 1).offset, 3);
+  EXPECT_EQ(files_.close(handle), DosFault::None);
+  EXPECT_EQ(env_->fileBytes(at("mail.in")), "OLD!");
+}
+
+// A file is shown as its host spells it, however it was asked for; a
+// missing one as written.
+TEST_P(FileSystemContractTest, ShowsAFileAsItsHostSpellsIt) {
+  env_->putFile(at("Mail.In"), "m");
+  EXPECT_EQ(files_.displayName(named(at("MAIL.IN"))), env_->shownAs(at("Mail.In")));
+  EXPECT_EQ(files_.displayName(named(at("mail.in"))), env_->shownAs(at("Mail.In")));
+  EXPECT_EQ(files_.displayName(named(at("gone\\HRoute.sys"))), env_->shownAs(at("gone\\HRoute.sys")));
 }
 
 std::unique_ptr<Environment> makeMemory() { return std::make_unique<MemoryEnvironment>(); }

@@ -199,11 +199,10 @@ TEST(ReplyWriter, WritesTheTrailer) {
   for (std::int16_t total : std::initializer_list<std::int16_t>{0, 5, 32767}) {
     SCOPED_TRACE(total);
     Rig rig;
-    rig.fake.memory.addFile(kMailIn, "before\r\n\x1A");
+    rig.fake.memory.addFile(kMailIn, "before\r\n");
     rig.replies.writeTrailer(total);
-    // The end mark became a line feed.
     EXPECT_EQ(rig.mail(),
-              "before\r\n\n"
+              "before\r\n"
               "\r\n"
               " Fin! ( " +
                   std::to_string(total) +

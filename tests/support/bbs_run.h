@@ -9,6 +9,13 @@
 
 namespace zarpel::testing {
 
+// Whose BBS imports "mail.in": the Linux one passes over a piece that holds
+// an end mark, the Windows one stops reading at the first. The double serves
+// the Linux one unless told otherwise.
+enum class Bbs { Linux, Windows };
+inline constexpr Bbs kBothBbs[] = {Bbs::Linux, Bbs::Windows};
+inline const char* nameOf(Bbs bbs) { return bbs == Bbs::Linux ? "the Linux BBS" : "the Windows BBS"; }
+
 // A BBS server directory in memory: C:\BBS holds the configuration, the
 // request and "mail.in"; C:\BBS\SYSTEM the route table.
 struct BbsSetup {

@@ -38,6 +38,7 @@ std::string_view nameOf(FileOp op) {
     case FileOp::Read: return "Read";
     case FileOp::Write: return "Write";
     case FileOp::Append: return "Append";
+    case FileOp::Reserve: return "Reserve";
     case FileOp::ChangeByte: return "ChangeByte";
     case FileOp::Seek: return "Seek";
     case FileOp::Length: return "Length";
@@ -108,8 +109,9 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
   for (const PathFault& rule : pathFaults_) {
     if (rule.op == record.op && rule.path == path) fail(rule.fault);
   }
-  if (record.op == FileOp::Write || record.op == FileOp::Append || record.op == FileOp::ChangeByte) {
-    if (record.op != FileOp::ChangeByte) {
+  if (record.op == FileOp::Write || record.op == FileOp::Append || record.op == FileOp::ChangeByte ||
+      record.op == FileOp::Reserve) {
+    if (record.op == FileOp::Write || record.op == FileOp::Append) {
       const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
       if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
     }
@@ -188,12 +190,24 @@ AppendResult FaultyFileSystem::append(FileHandle handle, const char* data, std::
   CallRecord record = recordFor(FileOp::Append, handle);
   record.size = size;
   const Decision decision = begin(record);
-  AppendResult result{decision.fault, 0, 0};
+  AppendResult result{decision.fault, 0, std::nullopt};
   if (decision.fault == DosFault::None) result = inner_.append(handle, data, std::min(size, decision.takes));
   record.done = result.count;
   record.fault = result.fault;
   finish(std::move(record));
   return result;
+}
+
+DosFault FaultyFileSystem::reserve(FileHandle handle, std::size_t bytes) {
+  CallRecord record = recordFor(FileOp::Reserve, handle);
+  record.size = bytes;
+  const Decision decision = begin(record);
+  DosFault fault = decision.fault;
+  // A medium that takes fewer bytes than these has no room for them.
+  if (fault == DosFault::None) fault = decision.takes < bytes ? DosFault::DiskFull : inner_.reserve(handle, bytes);
+  record.fault = fault;
+  finish(std::move(record));
+  return fault;
 }
 
 ChangeResult FaultyFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
@@ -254,7 +268,7 @@ DosFault FaultyFileSystem::close(FileHandle handle) {
   return fault;
 }
 
-bool FaultyFileSystem::isSameFile(FileHandle handle, const FileName& name) { return inner_.isSameFile(handle, name); }
+bool FaultyFileSystem::importStopsAtEndMark() const { return inner_.importStopsAtEndMark(); }
 
 std::string FaultyFileSystem::displayName(const FileName& name) { return inner_.displayName(name); }
 

@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, DosFault fault);
 
 namespace zarpel::testing {
 
-enum class FileOp { Open, Create, Read, Write, Append, ChangeByte, Seek, Length, Truncate, Close };
+enum class FileOp { Open, Create, Read, Write, Append, Reserve, ChangeByte, Seek, Length, Truncate, Close };
 
 std::string_view nameOf(FileOp op);
 std::ostream& operator<<(std::ostream& out, FileOp op);
@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, FileOp op);
 struct CallRecord {
   FileOp op = FileOp::Open;
   std::string path;                 // the DOS path of the name, or of the handle's file ("" if unknown)
-  std::size_t size = 0;             // bytes asked (Read, Write); the offset (Seek, ChangeByte)
+  std::size_t size = 0;             // bytes asked (Read, Write, Reserve); the offset (Seek, ChangeByte)
   std::size_t done = 0;             // bytes done (Read, Write, ChangeByte); the length (Length)
   DosFault fault = DosFault::None;  // what the caller was told
   FileHandle handle = -1;           // the handle used or, for Open and Create, given
@@ -43,7 +43,7 @@ struct CallRecord {
 std::ostream& operator<<(std::ostream& out, const CallRecord& record);
 
 // Forwards every call to an inner file system and decides only when one fails
-// and how; logs the ten file calls (the drive and directory queries, the
+// and how; logs the eleven file calls (the drive and directory queries, the
 // device calls and resetDisks pass through unlogged). Faults are data:
 // "the 3rd write takes 100 bytes", "every open of MAIL.IN is denied".
 //
@@ -65,7 +65,8 @@ class FaultyFileSystem : public FileSystem {
   void failPath(FileOp op, const std::string& dosPath, DosFault fault);
   // As failCall and shortWrite, counting calls of every kind, for sweeps. A
   // short write at a call that is not a Write or an Append does nothing, but
-  // for a ChangeByte, which then changes nothing when it takes 0.
+  // for a ChangeByte, which then changes nothing when it takes 0, and a
+  // Reserve, which then finds no room (DiskFull).
   void failAt(int nthCallOverall, DosFault fault);
   void shortWriteAt(int nthCallOverall, std::size_t takes);
   // Clears the faults, the log and the counts; beforeCall stays.
@@ -87,12 +88,13 @@ class FaultyFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
-  bool isSameFile(FileHandle handle, const FileName& name) override;
+  bool importStopsAtEndMark() const override;
   std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;
@@ -126,7 +128,7 @@ class FaultyFileSystem : public FileSystem {
   std::map<int, DosFault> overallFaults_;
   std::map<int, std::size_t> overallShortWrites_;
   std::vector<CallRecord> log_;
-  std::array<int, 10> counts_{};
+  std::array<int, 11> counts_{};
   int calls_ = 0;
   std::map<FileHandle, std::string> paths_;  // of the handles opened through this layer
 };

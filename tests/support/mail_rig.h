@@ -16,6 +16,9 @@ struct MailRig {
   MailRig(const MailRig&) = delete;
   MailRig& operator=(const MailRig&) = delete;
 
+  // The host's file system says whose BBS it serves.
+  void serve(Bbs bbs) { fake.memory.setImportStopsAtEndMark(bbs == Bbs::Windows); }
+
   // "mail.in" as it stands, or "<missing>".
   std::string mail() const { return fake.memory.contents(kMailIn).value_or("<missing>"); }
 

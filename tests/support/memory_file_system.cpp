@@ -145,11 +145,22 @@ CountResult MemoryFileSystem::write(FileHandle handle, const char* data, std::si
 
 AppendResult MemoryFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
   OpenFile* file = handleOf(handle);
-  if (file == nullptr) return {DosFault::Refused, 0, 0};
-  const std::size_t end = file->node->kind == Kind::Device ? 0 : file->node->data.size();
+  if (file == nullptr) return {DosFault::Refused, 0, std::nullopt};
+  const bool device = file->node->kind == Kind::Device;
+  const std::size_t end = device ? 0 : file->node->data.size();
   file->position = end;
   const CountResult wrote = write(handle, data, size);
-  return {wrote.fault, wrote.count, static_cast<std::int64_t>(end)};
+  std::optional<std::int64_t> offset;
+  if (wrote.count > 0 && !device) offset = static_cast<std::int64_t>(end);
+  return {wrote.fault, wrote.count, offset};
+}
+
+DosFault MemoryFileSystem::reserve(FileHandle handle, std::size_t bytes) {
+  OpenFile* file = handleOf(handle);
+  if (file == nullptr) return DosFault::Refused;
+  if (file->node->kind == Kind::Device || !capacity_) return DosFault::None;
+  const std::size_t used = bytesUsed();
+  return used > *capacity_ || bytes > *capacity_ - used ? DosFault::DiskFull : DosFault::None;
 }
 
 ChangeResult MemoryFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
@@ -192,10 +203,7 @@ DosFault MemoryFileSystem::close(FileHandle handle) {
   return handles_.erase(handle) == 1 ? DosFault::None : DosFault::Refused;
 }
 
-bool MemoryFileSystem::isSameFile(FileHandle handle, const FileName& name) {
-  const OpenFile* file = handleOf(handle);
-  return file != nullptr && find(name).node == file->node;
-}
+bool MemoryFileSystem::importStopsAtEndMark() const { return importStopsAtEndMark_; }
 
 std::string MemoryFileSystem::displayName(const FileName& name) { return name.path; }
 
@@ -299,6 +307,8 @@ void MemoryFileSystem::setReadOnly(std::string dosPath) { nodeAt(dosPath).readOn
 void MemoryFileSystem::setWriteOnly(std::string dosPath) { nodeAt(dosPath).writeOnly = true; }
 
 void MemoryFileSystem::setCapacity(std::size_t bytes) { capacity_ = bytes; }
+
+void MemoryFileSystem::setImportStopsAtEndMark(bool stops) { importStopsAtEndMark_ = stops; }
 
 std::optional<std::string> MemoryFileSystem::contents(const std::string& dosPath) const {
   auto entry = nodes_.find(keyOf(dosPath));

@@ -21,6 +21,7 @@ namespace zarpel::testing {
 //   missing last component: FileNotFound; another drive: InvalidDrive;
 // - create keeps a file that exists, and opens it for ReadWrite;
 // - changeByte changes a byte only where the file holds `from`;
+// - reserve: DiskFull when a capacity is set and the bytes would pass it;
 // - open or create of a directory, open of a read-only file for writing, create
 //   of a read-only or write-only file: AccessDenied;
 // - a long base name whose point the name rules inserted ("ABCDEFGH.IJ") also
@@ -45,12 +46,14 @@ class MemoryFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
-  bool isSameFile(FileHandle handle, const FileName& name) override;
+  // As POSIX, unless set otherwise.
+  bool importStopsAtEndMark() const override;
   // The DOS path: this host has no other names.
   std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
@@ -78,6 +81,9 @@ class MemoryFileSystem : public FileSystem {
   // The total bytes all files may hold: a full disk. A write that would pass
   // it takes what fits, with no fault.
   void setCapacity(std::size_t bytes);
+  // Whose BBS this host's is: true for the Windows one, which stops reading
+  // at the first end-of-file mark.
+  void setImportStopsAtEndMark(bool stops);
 
   // Inspection.
   std::optional<std::string> contents(const std::string& dosPath) const;  // files only
@@ -129,6 +135,7 @@ class MemoryFileSystem : public FileSystem {
   FileHandle nextHandle_ = 5;  // after the five that DOS opens for itself
   std::string currentDir_ = "\\";
   std::optional<std::size_t> capacity_;
+  bool importStopsAtEndMark_ = false;
   int diskResets_ = 0;
 };
 

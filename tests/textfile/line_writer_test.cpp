@@ -114,51 +114,60 @@ TEST(LineWriterItems, AreWrittenByteForByte) {
   }
 }
 
-// The mark becomes a line feed where it stands and the message goes behind
-// the last byte; a CR LF first when what follows the mark has no line end.
-TEST(LineWriterAppend, TheFirstEndMarkOfTheLast128BytesBecomesALineFeed) {
+// The message goes behind the file's last byte, after a CR LF of its own
+// when that byte is no line feed. Only for the Windows BBS, which stops
+// reading at the first end mark, does that mark (in the last 128 bytes)
+// become a line feed where it stands; the Linux BBS passes over it.
+TEST(LineWriterAppend, TheMessageBeginsALineAndOnlyTheWindowsBbsHasItsMarkChanged) {
   const std::string tail127(127, 'a');
   struct Case {
     const char* name;
     std::optional<std::string> former;
-    std::string text;
-    std::string expected;
+    std::string linux;
+    std::string windows;  // where it differs
   };
   const std::vector<Case> cases = {
-      {"new file", std::nullopt, "NEW", "NEW"},
-      {"empty file", "", "NEW", "NEW"},
-      {"no end mark", "OLD\r\n", "NEW", "OLD\r\nNEW"},
-      {"final end mark", "OLD\r\n\x1A", "NEW", "OLD\r\n\nNEW"},
-      {"end mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "NEW", "X\x1A" + tail127 + "aNEW"},
-      {"end mark exactly 128 bytes back; the bytes after it stay", "X\x1A" + tail127, "NEW",
+      {"new file", std::nullopt, "NEW", ""},
+      {"empty file", "", "NEW", ""},
+      {"a line end", "OLD\r\n", "OLD\r\nNEW", ""},
+      {"a Unix line end", "OLD\n", "OLD\nNEW", ""},
+      {"a last line without its end", "OLD", "OLD\r\nNEW", ""},
+      {"another program's /EX without its line end", "SP QQ9OTH\r\nx\r\n/EX", "SP QQ9OTH\r\nx\r\n/EX\r\nNEW", ""},
+      {"a lone CR", "OLD\r", "OLD\r\r\nNEW", ""},
+      {"a final end mark", "OLD\r\n\x1A", "OLD\r\n\x1A\r\nNEW", "OLD\r\n\nNEW"},
+      {"a mark inside the last line", "typed: \x1A/AB means abort", "typed: \x1A/AB means abort\r\nNEW",
+       "typed: \n/AB means abort\r\nNEW"},
+      {"a mark 129 bytes back is left alone", "X\x1A" + tail127 + "a", "X\x1A" + tail127 + "a\r\nNEW", ""},
+      {"a mark exactly 128 bytes back; the bytes after it stay", "X\x1A" + tail127, "X\x1A" + tail127 + "\r\nNEW",
        "X\n" + tail127 + "\r\nNEW"},
-      {"another program's message after the mark", "OLD\x1ASP QQ9OTH\r\n/EX\r\n", "NEW",
+      {"another program's message after the mark", "OLD\x1ASP QQ9OTH\r\n/EX\r\n", "OLD\x1ASP QQ9OTH\r\n/EX\r\nNEW",
        "OLD\nSP QQ9OTH\r\n/EX\r\nNEW"},
-      {"a Unix line end after the mark", "OLD\x1A\n", "NEW", "OLD\n\nNEW"},
-      {"the first end mark wins",
+      {"a Unix line end after the mark", "OLD\x1A\n", "OLD\x1A\nNEW", "OLD\n\nNEW"},
+      {"the first mark of two",
        "A\x1A"
        "B\x1A",
-       "xyz", "A\nB\x1A\r\nxyz"},
-      {"short file without end mark", "abc", "NEW", "abcNEW"},
+       "A\x1A"
+       "B\x1A\r\nNEW",
+       "A\nB\x1A\r\nNEW"},
+      {"three marks", "OLD\x1A\x1A\x1A", "OLD\x1A\x1A\x1A\r\nNEW", "OLD\n\x1A\x1A\r\nNEW"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
-    ASSERT_EQ(rig.openMail(), std::nullopt);
-    rig.writer.writeText(2, c.text);
-    rig.writer.close(2);
-    EXPECT_EQ(rig.mail(), c.expected);
+  for (const testing::Bbs bbs : testing::kBothBbs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(nameOf(bbs));
+      Rig rig;
+      rig.serve(bbs);
+      if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
+      ASSERT_EQ(rig.openMail(), std::nullopt);
+      rig.writer.writeText(2, "NEW");
+      rig.writer.close(2);
+      EXPECT_EQ(rig.mail(), bbs == testing::Bbs::Windows && !c.windows.empty() ? c.windows : c.linux);
+      // On Linux nothing but the append writes.
+      if (bbs == testing::Bbs::Linux) {
+        EXPECT_EQ(rig.fake.files.count(FileOp::ChangeByte) + rig.fake.files.count(FileOp::Write), 0);
+      }
+    }
   }
-}
-
-TEST(LineWriterAppend, OfThreeEndMarksOnlyTheFirstChanges) {
-  Rig rig;
-  rig.fake.memory.addFile(kMailIn, "OLD\x1A\x1A\x1A");
-  rig.writer.openAppend("mail.in", 2);
-  rig.writer.endLine(2);
-  rig.writer.close(2);
-  EXPECT_EQ(rig.mail(), "OLD\n\x1A\x1A\r\n\r\n");
 }
 
 TEST(LineWriterAppend, TwoOpensInARowGiveBothLines) {
@@ -173,19 +182,25 @@ TEST(LineWriterAppend, TwoOpensInARowGiveBothLines) {
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
-TEST(LineWriterAppend, ReadsAtMostTheLast128BytesToFindThePosition) {
-  Rig rig;
-  rig.fake.memory.addFile(kMailIn, std::string(1000, 'x'));
-  rig.writer.openAppend("mail.in", 2);
-  rig.writer.writeText(2, "y");
-  rig.writer.close(2);
-  std::size_t read = 0;
-  for (const auto& call : rig.fake.files.log()) {
-    if (call.op == FileOp::Read) read += call.done;
+// The Linux BBS needs the last byte alone; the Windows one the last 128,
+// where a mark may be.
+TEST(LineWriterAppend, ReadsOnlyTheTailItNeeds) {
+  for (const testing::Bbs bbs : testing::kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    Rig rig;
+    rig.serve(bbs);
+    rig.fake.memory.addFile(kMailIn, std::string(1000, 'x') + "\n");
+    rig.writer.openAppend("mail.in", 2);
+    rig.writer.writeText(2, "y");
+    rig.writer.close(2);
+    std::size_t read = 0;
+    for (const auto& call : rig.fake.files.log()) {
+      if (call.op == FileOp::Read) read += call.done;
+    }
+    EXPECT_EQ(read, bbs == testing::Bbs::Linux ? 1u : 128u);
+    EXPECT_EQ(rig.fake.files.count(FileOp::Append), 1);
+    EXPECT_EQ(rig.mail(), std::string(1000, 'x') + "\ny");
   }
-  EXPECT_EQ(read, 128u);
-  EXPECT_EQ(rig.fake.files.count(FileOp::Append), 1) << "no end mark: written at the end as it is then";
-  EXPECT_EQ(rig.mail(), std::string(1000, 'x') + "y");
 }
 
 // What another program appended after the open stays, before the message.
@@ -259,10 +274,14 @@ TEST(LineWriterShared, EachMessageGoesToTheFileThatIsMailInThen) {
 }
 
 // Another program at work on "mail.in" just before one of the writer's
-// calls: whatever it wrote stays, and the message goes in whole behind it.
+// calls: whatever it wrote stays, and the message goes in whole behind it. A
+// line end that the look found missing and that is there by the append is
+// an empty line, which the BBS passes over.
 TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
+  using testing::Bbs;
   struct Case {
     const char* name;
+    Bbs bbs;
     std::optional<std::string> former;
     FileOp before;
     std::function<void(testing::MemoryFileSystem&)> act;
@@ -273,18 +292,39 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   };
   auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
-      {"made between the open and the create", std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
-      {"the mark gone before its change: the file emptied", "OLD\x1A", FileOp::ChangeByte, leaves(""), "NEW"},
-      {"the mark gone before its change: the file cut", "OLD\r\n\x1A", FileOp::ChangeByte, leaves("OLD"), "OLDNEW"},
-      {"a mark that comes after the look becomes a line feed too", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
-       "OLD\r\nTHEIRS\nNEW"},
-      {"a mark that comes after the look, not last, stays", "OLD\r\n", FileOp::Append, appends("THEIRS\x1A\r\n"),
-       "OLD\r\nTHEIRS\x1A\r\nNEW"},
-      {"appended after the mark's change", "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"), "OLD\nTHEIRS\r\nNEW"},
+      {"made between the open and the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"),
+       "THEIRS\r\nNEW"},
+      {"emptied before the room is made", Bbs::Linux, "OLD", FileOp::Reserve, leaves(""), "\r\nNEW"},
+      {"emptied before the append", Bbs::Linux, "OLD\x1A", FileOp::Append, leaves(""), "\r\nNEW"},
+      {"rewritten before the append", Bbs::Linux, "OLD\r\n", FileOp::Append, leaves("THEIRS\r\n/EX\r\n"),
+       "THEIRS\r\n/EX\r\nNEW"},
+      {"appended after the look at a mark", Bbs::Linux, "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
+       "OLD\x1ATHEIRS\r\n\r\nNEW"},
+      // The message would be glued to it: taken out, and written anew.
+      {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Append,
+       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\x1A\r\nNEW"},
+      {"a message without its last line end appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Reserve,
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\nNEW"},
+      {"rewritten without a last line end after the look", Bbs::Linux, "OLD\r\n", FileOp::Append,
+       leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\nNEW"},
+      {"a message without its last line end appended after the look", Bbs::Windows, "OLD\r\n", FileOp::Append,
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\nNEW"},
+      {"the mark gone before its change: the file emptied", Bbs::Windows, "OLD\x1A", FileOp::ChangeByte, leaves(""),
+       "NEW"},
+      {"the mark gone before its change: its place now another's", Bbs::Windows, "OLD\r\n\x1A", FileOp::ChangeByte,
+       leaves("OLD\r\n/EX\r\n"), "OLD\r\n/EX\r\nNEW"},
+      {"a mark that comes after the look becomes a line feed too", Bbs::Windows, "OLD\r\n", FileOp::Append,
+       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\nNEW"},
+      {"a mark that comes after the look, not last, stays", Bbs::Windows, "OLD\r\n", FileOp::Append,
+       appends("THEIRS\x1A\r\n"), "OLD\r\nTHEIRS\x1A\r\nNEW"},
+      {"appended after the mark's change", Bbs::Windows, "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
+       "OLD\nTHEIRS\r\nNEW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(nameOf(c.bbs));
     Rig rig;
+    rig.serve(c.bbs);
     if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
     bool done = false;
     rig.fake.files.beforeCall = [&](const testing::CallRecord& call) {
@@ -601,67 +641,135 @@ TEST(LineWriterFailure, AShortWriteRaises61AndItsBytesAreTakenOutAgain) {
   }
 }
 
-TEST(LineWriterFailure, AFullMediumRaises61) {
-  Rig rig;
-  rig.fake.memory.addFile(kMailIn, "OLD\x1A");
-  rig.fake.memory.setCapacity(10);
-  rig.writer.openAppend("mail.in", 2);
-  rig.writer.writeText(2, "0123456789");
-  EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
-  EXPECT_EQ(rig.mail(), "OLD\n012345");
-  EXPECT_TRUE(rig.isFree(2));
-  rig.stack.journal.takeOut();
-  EXPECT_EQ(rig.mail(), "OLD\x1A");
+// A message the file has no room for is not begun: nothing of it goes in
+// and no mark is changed, whoever's BBS it is.
+TEST(LineWriterFailure, NoRoomForTheWholeMessageWritesNothingAndRaises61) {
+  for (const testing::Bbs bbs : testing::kBothBbs) {
+    for (const std::string former : {"OLD\r\n", "OLD\x1A"}) {
+      SCOPED_TRACE(nameOf(bbs));
+      SCOPED_TRACE(former);
+      Rig rig;
+      rig.serve(bbs);
+      rig.fake.memory.addFile(kMailIn, former);
+      rig.fake.memory.setCapacity(former.size() + 9);
+      rig.writer.openAppend("mail.in", 2);
+      rig.writer.writeText(2, "0123456789");
+      EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
+      EXPECT_EQ(rig.mail(), former);
+      EXPECT_EQ(rig.writes(), 0);
+      EXPECT_TRUE(rig.isFree(2));
+      EXPECT_FALSE(rig.stack.journal.pending());
+      EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+    }
+  }
+}
+
+// The room was there at the look but the medium took less all the same:
+// what went in is taken out, and a mark made a line feed stays one.
+TEST(LineWriterFailure, AMediumThatTakesLessThanItsRoomRaises61AndIsTakenOut) {
+  for (const testing::Bbs bbs : testing::kBothBbs) {
+    SCOPED_TRACE(nameOf(bbs));
+    Rig rig;
+    rig.serve(bbs);
+    rig.fake.memory.addFile(kMailIn, "OLD\x1A");
+    rig.fake.files.shortAppend(1, 6);
+    rig.writer.openAppend("mail.in", 2);
+    rig.writer.writeText(2, "0123456789");
+    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::DiskFull);
+    EXPECT_EQ(rig.mail(), bbs == testing::Bbs::Linux ? "OLD\x1A\r\n0123" : "OLD\n012345");
+    rig.stack.journal.takeOut();
+    EXPECT_EQ(rig.mail(), bbs == testing::Bbs::Linux ? "OLD\x1A" : "OLD\n");
+  }
 }
 
 // Writing happens at the close: whatever fails there, nothing of the message
-// stays once the journal has taken it out (and put the end mark back), and
-// the file is closed and its number free.
+// stays once the journal has taken it out, and the file is closed and its
+// number free. On Windows a mark made a line feed before the failure stays
+// one: it ends the old text as the mark did.
 TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
   struct Case {
     const char* name;
     FileOp op;
     DosFault fault;
     Code expected;
-    std::string after;
+    std::string linux;  // "mail.in" afterwards; none: the call is not made for that BBS
+    std::string windows;
     bool device = false;
   };
+  const std::string kept = "OLD\x1A";
   for (const Case& c :
-       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLD\nline"},
-        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLD\nline"},
-        Case{"mark change refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"mark change locked", FileOp::ChangeByte, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
-        Case{"write refused", FileOp::Append, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"write locked", FileOp::Append, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
-        Case{"write-protected", FileOp::Append, DosFault::WriteProtected, Code::PermissionDenied, "OLD\x1A"},
-        Case{"drive not ready", FileOp::Append, DosFault::DriveNotReady, Code::DiskNotReady, "OLD\x1A"},
-        Case{"medium fails", FileOp::Append, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
-        Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A"},
-        Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, "OLD\x1A"},
-        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError, "OLD\x1A"},
-        Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "", true}}) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.fake.memory.addFile(kMailIn, "OLD\x1A");
-    std::string name = "mail.in";
-    if (c.device) {
-      name = "TTY";
-      rig.fake.memory.addCharacterDevice("C:\\BBS\\TTY", "");
+       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A\r\nline",
+             "OLD\nline"},
+        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLD\x1A\r\nline",
+             "OLD\nline"},
+        Case{"close finds the disk full", FileOp::Close, DosFault::DiskFull, Code::DiskFull, "OLD\x1A\r\nline",
+             "OLD\nline"},
+        Case{"room refused", FileOp::Reserve, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"no room", FileOp::Reserve, DosFault::DiskFull, Code::DiskFull, kept, kept},
+        Case{"room on a medium that fails", FileOp::Reserve, DosFault::GeneralFailure, Code::DeviceIoError, kept, kept},
+        Case{"mark change refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, "", kept},
+        Case{"mark change locked", FileOp::ChangeByte, DosFault::LockViolation, Code::PermissionDenied, "", kept},
+        Case{"write refused", FileOp::Append, DosFault::Refused, Code::PathFileAccessError, kept, "OLD\n"},
+        Case{"write locked", FileOp::Append, DosFault::LockViolation, Code::PermissionDenied, kept, "OLD\n"},
+        Case{"write-protected", FileOp::Append, DosFault::WriteProtected, Code::PermissionDenied, kept, "OLD\n"},
+        Case{"drive not ready", FileOp::Append, DosFault::DriveNotReady, Code::DiskNotReady, kept, "OLD\n"},
+        Case{"medium fails", FileOp::Append, DosFault::GeneralFailure, Code::DeviceIoError, kept, "OLD\n"},
+        Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, kept, kept},
+        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError, kept, kept},
+        Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "-", "-", true}}) {
+    for (const testing::Bbs bbs : testing::kBothBbs) {
+      const std::string& after = bbs == testing::Bbs::Linux ? c.linux : c.windows;
+      if (after.empty()) continue;
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(nameOf(bbs));
+      Rig rig;
+      rig.serve(bbs);
+      rig.fake.memory.addFile(kMailIn, "OLD\x1A");
+      std::string name = "mail.in";
+      if (c.device) {
+        name = "TTY";
+        rig.fake.memory.addCharacterDevice("C:\\BBS\\TTY", "");
+      }
+      rig.writer.openAppend(name, 2);
+      rig.writer.writeText(2, "line");
+      rig.fake.files.failCall(c.op, 1, c.fault);
+      EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), c.expected);
+      EXPECT_TRUE(rig.isFree(2));
+      EXPECT_EQ(rig.store.used(), 0u);
+      rig.stack.journal.takeOut();
+      EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+      if (!c.device) {
+        EXPECT_EQ(rig.mail(), after);
+      }
+      EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
     }
-    rig.writer.openAppend(name, 2);
-    rig.writer.writeText(2, "line");
-    rig.fake.files.failCall(c.op, 1, c.fault);
-    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), c.expected);
-    EXPECT_TRUE(rig.isFree(2));
-    EXPECT_EQ(rig.store.used(), 0u);
-    rig.stack.journal.takeOut();
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
-    if (!c.device) {
-      EXPECT_EQ(rig.mail(), c.after);
-    }
-    EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
   }
+}
+
+// An append that cannot say where its bytes went leaves them where they
+// are: the take-out never acts at a guessed place.
+class PlaceUnknown : public zarpel::testing::MemoryFileSystem {
+ public:
+  AppendResult append(FileHandle handle, const char* data, std::size_t size) override {
+    const AppendResult done = MemoryFileSystem::append(handle, data, size / 2);
+    return AppendResult{DosFault::Refused, done.count, std::nullopt};
+  }
+};
+
+TEST(LineWriterFailure, BytesInAtAnUnknownPlaceAreNotTakenOut) {
+  PlaceUnknown files;
+  files.setCurrentDirectory("\\BBS");
+  files.addFile(kMailIn, "OLD\r\n");
+  zarpel::testing::FakeBreakWatch watch;
+  zarpel::testing::TextFileStack stack(files, watch);
+  stack.writer.openAppend("mail.in", 2);
+  stack.writer.writeText(2, "message");
+  EXPECT_EQ(codeRaisedBy([&] { stack.writer.close(2); }), Code::PathFileAccessError);
+  EXPECT_FALSE(stack.journal.pending());
+  EXPECT_EQ(files.contents(kMailIn), "OLD\r\nmes");
+  EXPECT_EQ(files.openHandles(), 0);
 }
 
 }  // namespace

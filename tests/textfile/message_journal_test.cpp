@@ -43,63 +43,69 @@ struct Rig : testing::MailRig {
   }
 };
 
-// The cut takes the message off and makes the line feed an end mark again.
+// The cut takes the message off, its CR LF before it included. On Windows
+// a mark the message made a line feed stays one.
 TEST(MessageJournal, TakingOutRestoresTheFormerBytesAndLength) {
   const std::string far = "X\x1A" + std::string(128, 'a');
   struct Case {
     const char* name;
     std::optional<std::string> former;
-    std::string after;  // the file once the message is out
+    std::string windows;  // the file once the message is out, where it differs
   };
   const std::vector<Case> cases = {
       {"new file", std::nullopt, ""},
       {"empty file", "", ""},
-      {"plain text", "OLD\r\n", "OLD\r\n"},
-      {"an end mark", "OLD\r\n\x1A", "OLD\r\n\x1A"},
-      {"three end marks", "OLD\x1A\x1A\x1A", "OLD\x1A\x1A\x1A"},
+      {"plain text", "OLD\r\n", ""},
+      {"a last line without its end", "OLD", ""},
+      {"an end mark", "OLD\r\n\x1A", "OLD\r\n\n"},
+      {"three end marks", "OLD\x1A\x1A\x1A", "OLD\n\x1A\x1A"},
       {"bytes behind the end mark",
        "OLD\x1A"
        "garbage",
-       "OLD\x1A"
+       "OLD\n"
        "garbage"},
-      {"an end mark far back", far, far},
+      {"an end mark far back", far, ""},
   };
-  for (const Case& c : cases) {
-    for (std::size_t takes : {std::size_t{1}, std::size_t{5}, std::size_t{1999}}) {
-      SCOPED_TRACE(c.name);
-      SCOPED_TRACE(takes);
-      Rig rig;
-      if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
-      rig.cutShort(std::string(2000, 'm'), takes);
-      ASSERT_NE(rig.mail(), c.after);
-      EXPECT_TRUE(rig.journal.pending());
-      EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
-      EXPECT_EQ(rig.mail(), c.after);
-      EXPECT_FALSE(rig.journal.pending());
-      EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+  for (const testing::Bbs bbs : testing::kBothBbs) {
+    for (const Case& c : cases) {
+      for (std::size_t takes : {std::size_t{1}, std::size_t{5}, std::size_t{1999}}) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(takes);
+        SCOPED_TRACE(nameOf(bbs));
+        Rig rig;
+        rig.serve(bbs);
+        if (c.former) rig.fake.memory.addFile(kMailIn, *c.former);
+        const std::string after =
+            bbs == testing::Bbs::Windows && !c.windows.empty() ? c.windows : c.former.value_or("");
+        rig.cutShort(std::string(2000, 'm'), takes);
+        ASSERT_NE(rig.mail(), after);
+        EXPECT_TRUE(rig.journal.pending());
+        EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
+        EXPECT_EQ(rig.mail(), after);
+        EXPECT_FALSE(rig.journal.pending());
+        EXPECT_EQ(rig.fake.memory.openHandles(), 0);
+      }
     }
   }
 }
 
-// Nothing written: only an end mark made a line feed waits to be put back.
-TEST(MessageJournal, NothingWrittenLeavesOnlyTheMarkToPutBack) {
-  for (const std::string former : {"OLD\r\n", "OLD\x1A"}) {
-    SCOPED_TRACE(former);
-    Rig rig;
-    rig.fake.memory.addFile(kMailIn, former);
-    rig.cutShort("message", 0);
-    EXPECT_EQ(rig.journal.pending(), former.back() == '\x1A');
-    rig.journal.takeOut();
-    EXPECT_EQ(rig.mail(), former);
-    EXPECT_EQ(rig.fake.memory.openHandles(), 0);
-  }
+// Nothing written: nothing to take out.
+TEST(MessageJournal, NothingWrittenLeavesNothingPending) {
+  Rig rig;
+  rig.fake.memory.addFile(kMailIn, "OLD\x1A");
+  rig.cutShort("message", 0);
+  EXPECT_FALSE(rig.journal.pending());
+  EXPECT_EQ(rig.mail(), "OLD\x1A");
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
 // Another program's bytes are never touched: when the file has grown past
 // the cut message, its own bytes become blanks where they stand (line ends
-// kept, the last byte a line feed) and the mark stays a line feed; a file
-// put in place of the one it went to, or cut shorter, stays as it is.
-TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
+// kept, the last byte a line feed). It acts on the file it wrote, wherever
+// its name now leads, and only on bytes that are still its own: a file that
+// another program emptied, cut or rewrote keeps what that program left.
+TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfTheFileItWrote) {
+  constexpr char kImported[] = "C:\\BBS\\IMPORT.IN";
   const std::string other = "SP QQ9OTH\r\n/EX\r\n";
   struct Case {
     const char* name;
@@ -108,18 +114,32 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
     std::size_t takes;
     std::function<void(FakePlatform&)> since;
     std::string after;
+    std::optional<std::string> imported = std::nullopt;
   };
   auto appended = [&](FakePlatform& f) { f.memory.addFile(kMailIn, *f.memory.contents(kMailIn) + other); };
+  auto leaves = [](std::string bytes) { return [=](FakePlatform& f) { f.memory.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
       {"grown: blanks", "OLD\r\n", "message", 3, appended, "OLD\r\n  \n" + other},
       {"grown: line ends kept", "OLD\r\n", "ab\ncd\nef", 9, appended, "OLD\r\n  \r\n  \r\n\n" + other},
       {"grown: ending in its line end", "OLD\r\n", "ab\ncd\nef", 8, appended, "OLD\r\n  \r\n  \r\n" + other},
-      {"grown past a mark made a line feed", "OLD\x1A", "message", 5, appended, "OLD\n    \n" + other},
-      {"grown past its CR LF after the mark", "OLD\x1Ax", "message", 1, appended, "OLD\nx\n" + other},
-      {"replaced", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.replaceFile(kMailIn, "NEW\r\n"); },
-       "NEW\r\n"},
-      {"cut shorter by another", "OLD\r\n", "message", 3, [](FakePlatform& f) { f.memory.addFile(kMailIn, "OL"); },
-       "OL"},
+      {"grown past its CR LF after the mark", "OLD\x1A", "message", 1, appended, "OLD\x1A\n" + other},
+      {"renamed away (imported): cut off there", "OLD\r\n", "message", 3,
+       [&](FakePlatform& f) { f.memory.renameFile(kMailIn, kImported); }, "<missing>", "OLD\r\n"},
+      {"renamed away, then grown there", "OLD\r\n", "message", 3,
+       [&](FakePlatform& f) {
+         f.memory.renameFile(kMailIn, kImported);
+         f.memory.addFile(kImported, *f.memory.contents(kImported) + other);
+       },
+       "<missing>", "OLD\r\n  \n" + other},
+      {"replaced: the new file is not touched", "OLD\r\n", "message", 3,
+       [](FakePlatform& f) { f.memory.replaceFile(kMailIn, "NEW\r\nmes"); }, "NEW\r\nmes"},
+      {"emptied", "OLD\r\n", "message", 3, leaves(""), ""},
+      {"cut shorter by another", "OLD\r\n", "message", 3, leaves("OL"), "OL"},
+      {"cut inside the message: what is left still ends the file", "OLD\r\n", "message", 5, leaves("OLD\r\nme"),
+       "OLD\r\n"},
+      {"rewritten over it by another", "OLD\r\n", "message", 5, leaves("OLD\r\nSP QQ9OTH\r\n"), "OLD\r\nSP QQ9OTH\r\n"},
+      {"rewritten over it, its place longer", "OLD\r\n", "message", 5, leaves("OLD\r\nmesXY" + other),
+       "OLD\r\nmesXY" + other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +149,7 @@ TEST(MessageJournal, TakesOutOnlyItsOwnBytesOfItsOwnFile) {
     c.since(rig.fake);
     EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), std::nullopt);
     EXPECT_EQ(rig.mail(), c.after);
+    EXPECT_EQ(rig.fake.memory.contents(kImported), c.imported);
     EXPECT_FALSE(rig.journal.pending());
     EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   }
@@ -160,8 +181,9 @@ TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
   for (const Case& c :
        {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
         Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
-        Case{"mark refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"read back refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, true},
         Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"truncate over quota", FileOp::Truncate, DosFault::DiskFull, Code::DiskFull, true},
         Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
         Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
     SCOPED_TRACE(c.name);

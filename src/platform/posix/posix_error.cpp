@@ -9,9 +9,13 @@ DosFault dosFaultOf(int error, HostCall call) {
   // EWOULDBLOCK and EDQUOT may share a value with another errno, so they
   // cannot be case labels.
   if (error == EAGAIN || error == EWOULDBLOCK) return DosFault::LockViolation;
-  if (error == ENOSPC || error == EDQUOT) {
+  // No room: a write says it by its short count, a create by its directory,
+  // and any other call that takes room (a reservation, a cut, a close that
+  // writes back) as a full disk.
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
     if (call == HostCall::Write) return DosFault::None;
-    if (call == HostCall::Create) return DosFault::DirectoryFull;
+    if (call == HostCall::Create && error != EFBIG) return DosFault::DirectoryFull;
+    if (!opening) return DosFault::DiskFull;
   }
   switch (error) {
     case EBUSY:
@@ -27,11 +31,8 @@ DosFault dosFaultOf(int error, HostCall call) {
 #ifdef EMEDIUMTYPE
     case EMEDIUMTYPE: return DosFault::UnknownMedium;
 #endif
-    case EFBIG:
-      if (call == HostCall::Write) return DosFault::None;
-      break;
     case EROFS:
-      if (opening || call == HostCall::Write || call == HostCall::Truncate) {
+      if (opening || call == HostCall::Write || call == HostCall::Reserve || call == HostCall::Truncate) {
         return DosFault::WriteProtected;
       }
       break;

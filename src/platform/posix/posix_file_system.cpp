@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -137,6 +138,17 @@ Entry resolve(const DirectoryLister& list, const HostName& name) {
   }
 }
 
+// What is written into a FIFO or a socket reaches no file: the reply would
+// go to whoever reads there, or to nobody, while the run reports success.
+bool isPipeOrSocket(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+
+// A FIFO or socket put in place between the look before the open and the
+// open itself is refused all the same.
+bool refusedForWriting(int fd, int flags) {
+  struct stat info {};
+  return (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &info) == 0 && isPipeOrSocket(info.st_mode);
+}
+
 struct Opened {
   int fd = -1;
   int error = 0;  // errno of a failed open
@@ -147,10 +159,12 @@ struct Opened {
 // that is slow to answer) is reported, any other interruption retried.
 Opened openWaiting(const std::string& path, int flags, mode_t mode = 0) {
   struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && (flags & O_ACCMODE) != O_RDONLY && isPipeOrSocket(info.st_mode)) return Opened{-1, EACCES, false};
   // A FIFO opened for reading waits for its writer inside open(), where no
   // signal can be waited for safely; open it without waiting, then wait for
   // its first bytes or its writer's end as a read would.
-  if ((flags & O_ACCMODE) == O_RDONLY && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+  if (exists && (flags & O_ACCMODE) == O_RDONLY && S_ISFIFO(info.st_mode)) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return Opened{-1, errno, false};
     if (!waitForInput(fd)) {
@@ -244,6 +258,10 @@ OpenResult PosixFileSystem::open(const FileName& name, Access access) {
     if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Open), -1};
   }
   const int fd = opened.fd;
+  if (refusedForWriting(fd, flags)) {
+    ::close(fd);
+    return OpenResult{DosFault::AccessDenied, -1};
+  }
   struct stat info {};
   if (::fstat(fd, &info) == 0) {
     // Only a read-only open of a directory succeeds on the host (the others
@@ -264,16 +282,20 @@ OpenResult PosixFileSystem::create(const FileName& name) {
   const int flags = O_RDWR | O_CLOEXEC;
   Opened opened = openWaiting(joined(host.prefix, host.spellings), flags);
   if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
-  if (opened.fd >= 0) return OpenResult{DosFault::None, opened.fd};
-  if (opened.error != ENOENT && opened.error != ENOTDIR) {
-    return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
+  if (opened.fd < 0) {
+    if (opened.error != ENOENT && opened.error != ENOTDIR) {
+      return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
+    }
+    const Entry entry = resolve(lister_, host);
+    if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
+    opened = openWaiting(entry.path, flags | O_CREAT, 0666);
+    if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
+    if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
   }
-
-  const Entry entry = resolve(lister_, host);
-  if (entry.fault != DosFault::None) return OpenResult{entry.fault, -1};
-  opened = openWaiting(entry.path, flags | O_CREAT, 0666);
-  if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
-  if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
+  if (refusedForWriting(opened.fd, flags)) {
+    ::close(opened.fd);
+    return OpenResult{DosFault::AccessDenied, -1};
+  }
   return OpenResult{DosFault::None, opened.fd};
 }
 
@@ -328,12 +350,52 @@ AppendResult PosixFileSystem::append(FileHandle handle, const char* data, std::s
   const int error = errno;
   ::fcntl(handle, F_SETFL, flags);
   if (put < 0) {
-    if (error == EINTR) return AppendResult{DosFault::Interrupted, 0, 0};
-    return AppendResult{dosFaultOf(error, HostCall::Write), 0, 0};
+    if (error == EINTR) return AppendResult{DosFault::Interrupted, 0, std::nullopt};
+    return AppendResult{dosFaultOf(error, HostCall::Write), 0, std::nullopt};
   }
+  const auto count = static_cast<std::size_t>(put);
+  // O_APPEND leaves the position behind the bytes written. Where it cannot
+  // be had, the bytes are in but nobody knows where: a fault, so that the
+  // take-out never acts at a guessed offset.
   const off_t end = ::lseek(handle, 0, SEEK_CUR);
-  const std::int64_t offset = end < 0 ? 0 : static_cast<std::int64_t>(end) - put;
-  return AppendResult{DosFault::None, static_cast<std::size_t>(put), offset};
+  if (end < 0) {
+    const int seekError = errno;
+    return AppendResult{dosFaultOf(seekError, HostCall::Write), count, std::nullopt};
+  }
+  const std::optional<std::int64_t> offset =
+      count > 0 ? std::optional<std::int64_t>(static_cast<std::int64_t>(end) - put) : std::nullopt;
+  return AppendResult{DosFault::None, count, offset};
+}
+
+DosFault PosixFileSystem::reserve(FileHandle handle, std::size_t bytes) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) {
+    const int error = errno;
+    return dosFaultOf(error, HostCall::Reserve);
+  }
+  // A device takes what it takes; only a file has an end to make room at.
+  if (!S_ISREG(info.st_mode) || bytes == 0) return DosFault::None;
+  const auto end = static_cast<std::uint64_t>(info.st_size);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      (end > limit.rlim_cur || bytes > limit.rlim_cur - end)) {
+    return DosFault::DiskFull;
+  }
+#if defined(FALLOC_FL_KEEP_SIZE)
+  // The room is taken at the end as it is now, the length kept, so that
+  // another program's append meanwhile lands where it would have.
+  int reserved = -1;
+  do {
+    reserved = ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end), static_cast<off_t>(bytes));
+  } while (reserved != 0 && errno == EINTR);
+  if (reserved == 0) return DosFault::None;
+  const int error = errno;
+  // A file system that keeps no such room: the append says whether it fits.
+  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return DosFault::None;
+  return dosFaultOf(error, HostCall::Reserve);
+#else
+  return DosFault::None;
+#endif
 }
 
 ChangeResult PosixFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
@@ -401,19 +463,6 @@ DosFault PosixFileSystem::close(FileHandle handle) {
   // one that another open has since been given.
   if (error == EINTR) return DosFault::None;
   return dosFaultOf(error, HostCall::Close);
-}
-
-bool PosixFileSystem::isSameFile(FileHandle handle, const FileName& name) {
-  struct stat open {};
-  if (::fstat(handle, &open) != 0) return false;
-  const HostName host = hostNameOf(name);
-  if (host.fault != DosFault::None) return false;
-  struct stat named {};
-  if (::stat(joined(host.prefix, host.spellings).c_str(), &named) != 0) {
-    const Entry entry = resolve(lister_, host);
-    if (!entry.found || ::stat(entry.path.c_str(), &named) != 0) return false;
-  }
-  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::string PosixFileSystem::displayName(const FileName& name) {

@@ -33,9 +33,12 @@ int listDirectory(const std::string& dir, const std::function<bool(std::string_v
 //
 // open: FileNotFound for a missing last component, PathNotFound for a missing
 // or non-directory one before it, InvalidDrive for another drive,
-// AccessDenied for a directory; create likewise, DirectoryFull on a full
-// disk. A write on a full disk takes what fits and reports no fault. Other
-// host failures as dosFaultOf gives them. Handles are the host's descriptors.
+// AccessDenied for a directory, and for a FIFO or a socket opened to write
+// (what goes in there reaches no file); create likewise, DirectoryFull on a
+// full disk. A write on a full disk takes what fits and reports no fault.
+// reserve checks the file-size limit and, on Linux, reserves the room with
+// fallocate, keeping the file's length. Other host failures as dosFaultOf
+// gives them. Handles are the host's descriptors.
 // An open or read of a FIFO, terminal or device that waits ends with
 // Interrupted when a break is noted (the break watch's signals).
 //
@@ -58,12 +61,14 @@ class PosixFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
-  bool isSameFile(FileHandle handle, const FileName& name) override;
+  // The BBS on Linux passes over the piece that holds a mark.
+  bool importStopsAtEndMark() const override { return false; }
   std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;

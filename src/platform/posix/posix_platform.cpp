@@ -13,16 +13,16 @@
 namespace zarpel {
 
 bool fillStandardStreams() {
-  bool filled = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor: this one. Without it "mail.in" could
     // become standard output, and '*Break*' would go into the file.
     const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) ::close(null);
-    filled = true;
+    if (null == fd) continue;
+    if (null >= 0) ::close(null);
+    return false;
   }
-  return filled;
+  return true;
 }
 
 std::string commandTextOf(int argc, char** argv) {
@@ -35,8 +35,7 @@ std::string commandTextOf(int argc, char** argv) {
 }
 
 PosixHost::PosixHost(int argc, char** argv)
-    : filledStreams_(fillStandardStreams()),
-      formerPipeHandler_(std::signal(SIGPIPE, SIG_IGN)),
+    : formerPipeHandler_(std::signal(SIGPIPE, SIG_IGN)),
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
@@ -50,6 +49,9 @@ PosixHost::~PosixHost() {
 }
 
 int serveOnHost(int argc, char** argv, Serve serve) {
+  // Before anything opens a file. A standard stream that stays closed could
+  // become "mail.in", and no stream is left to say so: the run ends, silent.
+  if (!fillStandardStreams()) return 1;
   PosixHost host(argc, argv);
   return serve(host.platform());
 }

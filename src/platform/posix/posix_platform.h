@@ -15,14 +15,14 @@ namespace zarpel {
 std::string commandTextOf(int argc, char** argv);
 
 // Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that
-// no file of the run becomes a standard stream; true when one was closed.
+// no file of the run becomes a standard stream; false when one stays closed
+// (no null device to open).
 bool fillStandardStreams();
 
 // Everything a run takes from a POSIX host. SIGPIPE and SIGXFSZ are ignored
 // while the host lives, so that a console write to a closed pipe and a write
 // past the file-size limit fail instead of ending the process; the former
 // dispositions come back when it goes. The run starts its break watch.
-// Closed standard streams are opened on /dev/null first, before any file.
 class PosixHost {
  public:
   PosixHost(int argc, char** argv);
@@ -35,7 +35,6 @@ class PosixHost {
  private:
   using SignalHandler = void (*)(int);
 
-  [[maybe_unused]] bool filledStreams_;  // first: before anything opens a file
   SignalHandler formerPipeHandler_;
   SignalHandler formerSizeHandler_;
   PosixFileSystem files_;

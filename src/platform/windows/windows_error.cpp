@@ -51,6 +51,8 @@ DosFault dosFaultOf(unsigned long error, HostCall call) {
     case kDiskFull:
       if (call == HostCall::Write) return DosFault::None;
       if (call == HostCall::Create) return DosFault::DirectoryFull;
+      // Any other call that takes room: a reservation, a cut, a close.
+      if (!opening) return DosFault::DiskFull;
       break;
     case kCannotMake:
       if (opening) return DosFault::DirectoryFull;

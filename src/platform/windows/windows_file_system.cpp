@@ -282,10 +282,11 @@ CountResult WindowsFileSystem::write(FileHandle handle, const char* data, std::s
 
 AppendResult WindowsFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
   OpenFile* file = find(handle);
-  if (file == nullptr) return AppendResult{DosFault::Refused, 0, 0};
+  if (file == nullptr) return AppendResult{DosFault::Refused, 0, std::nullopt};
+  // A device or a pipe has no positions: nothing there can be taken out.
   if (file->type != FILE_TYPE_DISK) {
     const CountResult wrote = write(handle, data, size);
-    return AppendResult{wrote.fault, wrote.count, 0};
+    return AppendResult{wrote.fault, wrote.count, std::nullopt};
   }
   // A handle with FILE_APPEND_DATA and without FILE_WRITE_DATA: Windows
   // writes each call at the end of the file as it is then, as one. Reopened
@@ -310,16 +311,39 @@ AppendResult WindowsFileSystem::append(FileHandle handle, const char* data, std:
   if (::WriteFile(target, data, transferSize(size), &put, where) == 0) {
     const DWORD error = ::GetLastError();
     fault = dosFaultOf(error, HostCall::Write);
-    if (fault != DosFault::None || put == 0) return AppendResult{fault, put, 0};
+    // Bytes that went in with a refusal went to no known place: a refused
+    // write of a synchronous handle does not move its position.
+    if (fault != DosFault::None || put == 0) return AppendResult{fault, put, std::nullopt};
   }
+  if (put == 0) return AppendResult{fault, 0, std::nullopt};
+  // The position behind the bytes tells where they went; where it cannot
+  // be had, a fault, never a guessed offset.
   LARGE_INTEGER end{};
   if (::SetFilePointerEx(target, LARGE_INTEGER{}, &end, FILE_CURRENT) == 0) {
     const DWORD error = ::GetLastError();
-    return AppendResult{dosFaultOf(error, HostCall::Write), put, 0};
+    const DosFault unknown = dosFaultOf(error, HostCall::Write);
+    return AppendResult{unknown == DosFault::None ? DosFault::Refused : unknown, put, std::nullopt};
   }
   // The handle's own position goes behind the bytes too.
   if (target != file->handle) ::SetFilePointerEx(file->handle, end, nullptr, FILE_BEGIN);
   return AppendResult{fault, put, static_cast<std::int64_t>(end.QuadPart) - put};
+}
+
+DosFault WindowsFileSystem::reserve(FileHandle handle, std::size_t bytes) {
+  OpenFile* file = find(handle);
+  if (file == nullptr) return DosFault::Refused;
+  if (file->type != FILE_TYPE_DISK || bytes == 0) return DosFault::None;
+  // The room this user may still take on the file's volume, a quota
+  // counted. Where the host cannot say, the append will.
+  const std::optional<std::wstring> path = finalPathOf(file->handle);
+  if (!path) return DosFault::None;
+  std::wstring volume(path->size() + 2, L'\0');
+  if (::GetVolumePathNameW(path->c_str(), volume.data(), static_cast<DWORD>(volume.size())) == 0) {
+    return DosFault::None;
+  }
+  ULARGE_INTEGER available{};
+  if (::GetDiskFreeSpaceExW(volume.c_str(), &available, nullptr, nullptr) == 0) return DosFault::None;
+  return available.QuadPart < bytes ? DosFault::DiskFull : DosFault::None;
 }
 
 ChangeResult WindowsFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
@@ -405,26 +429,6 @@ DosFault WindowsFileSystem::close(FileHandle handle) {
   if (::CloseHandle(file->handle) != 0) return DosFault::None;
   const DWORD error = ::GetLastError();
   return dosFaultOf(error, HostCall::Close);
-}
-
-bool WindowsFileSystem::isSameFile(FileHandle handle, const FileName& name) {
-  OpenFile* file = find(handle);
-  BY_HANDLE_FILE_INFORMATION open{};
-  if (file == nullptr || ::GetFileInformationByHandle(file->handle, &open) == 0) return false;
-  const HostNames names = hostNamesOf(name);
-  for (const std::wstring& path : names.tries) {
-    const HANDLE named = openToAsk(path);
-    if (named == INVALID_HANDLE_VALUE) {
-      if (isMissing(::GetLastError())) continue;
-      return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(named, &info) != 0;
-    ::CloseHandle(named);
-    return known && info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
-           info.nFileIndexHigh == open.nFileIndexHigh && info.nFileIndexLow == open.nFileIndexLow;
-  }
-  return false;
 }
 
 std::string WindowsFileSystem::displayName(const FileName& name) {

@@ -24,7 +24,8 @@ namespace zarpel {
 // dosFaultOf; a name that does not convert to the ANSI code page is refused
 // as the host refuses a bad name. A write on a full disk takes what fits and
 // reports no fault. An append goes through the same file reopened for
-// appending only, the host's own atomic write at the end. A read of a pipe
+// appending only, the host's own atomic write at the end. reserve asks the
+// volume for the room the caller may still use (its quota included). A read of a pipe
 // or a console that waits ends with Interrupted when a break is noted.
 class WindowsFileSystem : public FileSystem {
  public:
@@ -40,12 +41,14 @@ class WindowsFileSystem : public FileSystem {
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
+  DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
   DosFault seek(FileHandle handle, std::int64_t offset) override;
   LengthResult length(FileHandle handle) override;
   DosFault truncate(FileHandle handle) override;
   DosFault close(FileHandle handle) override;
-  bool isSameFile(FileHandle handle, const FileName& name) override;
+  // The BBS on Windows ends its reading at the first mark.
+  bool importStopsAtEndMark() const override { return true; }
   std::string displayName(const FileName& name) override;
   bool isCharacterDevice(FileHandle handle) override;
   void setRawMode(FileHandle handle) override;

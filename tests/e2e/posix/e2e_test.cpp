@@ -96,7 +96,8 @@ TEST_F(ServerBinary, ReadsALineFeedTableLineByLine) {
 
 // File offsets and time are 64 bits wide on every host, 32-bit ones too: a
 // "mail.in" past 2 and 4 GB (sparse, so that it costs no disk) takes the
-// reply at its end, and a date past 2038 is that date.
+// reply at its end, behind a line end of its own, as the file's last byte
+// is no line feed; and a date past 2038 is that date.
 TEST_F(ServerBinary, WorksPastThirtyTwoBitsOfOffsetAndTime) {
   for (const std::uintmax_t size : {std::uintmax_t{3} << 30, std::uintmax_t{5} << 30}) {
     SCOPED_TRACE(size);
@@ -105,12 +106,13 @@ TEST_F(ServerBinary, WorksPastThirtyTwoBitsOfOffsetAndTime) {
     const ProcessResult result = run(kStoppedClock);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(std::filesystem::file_size(bbs_.path("mail.in")), size + kTypicalReply.size());
+    const std::string written = std::string("\0\r\n", 3) + kTypicalReply;
+    EXPECT_EQ(std::filesystem::file_size(bbs_.path("mail.in")), size - 1 + written.size());
     std::ifstream in(bbs_.path("mail.in"), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(size - 1));
-    std::string tail(kTypicalReply.size() + 1, '?');
+    std::string tail(written.size(), '?');
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    EXPECT_EQ(tail, std::string(1, '\0') + kTypicalReply);
+    EXPECT_EQ(tail, written);
   }
   std::filesystem::remove(bbs_.path("mail.in"));
 

@@ -67,6 +67,13 @@ int wholeFor(const Stored& stored, const std::string& to) {
   return found == stored.whole.end() ? 0 : found->second;
 }
 
+// The launch with the room a message needs unforeseen: the file-size limit
+// and the reservation hidden from the server, so that a write falls short
+// and the take-out has work.
+std::optional<Launch> withoutRoomFirst(const Launch& launch) {
+  return traced(launch, {"prlimit64:error=ENOSYS", "fallocate:error=EOPNOTSUPP"});
+}
+
 // Standard input and output closed, as a start script's "<&- >&-" leaves
 // them: "mail.in" must not become descriptor 1, where '*Break*' would go
 // over its first bytes.
@@ -138,20 +145,22 @@ TEST(OwnBytes, MailInTakenAwayBetweenTwoMessagesIsMadeAnew) {
 
 // Each message by its first line, byte for byte: a reply part whole, or the
 // other program's message, each counted once; anything else is torn. A mark
-// that a line end follows, and the line ends a mark became, stand between
-// messages; a mark right before a message would cut its first line.
+// that a line end or a blank follows, line ends, and the blanks of a message
+// taken out stand between messages; a mark right before a message would cut
+// its first line.
 struct Tally {
   std::map<std::string, int> whole;
   int torn = 0;
 };
 
 Tally tallyOf(const std::string& mail, const std::string& other) {
+  auto between = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
   Tally tally;
   for (std::string message : messagesOf(mail)) {
     std::size_t text = 0;
     while (text < message.size() &&
-           (message[text] == '\r' || message[text] == '\n' ||
-            (message[text] == '\x1a' && (text + 1 == message.size() || message[text + 1] == '\r')))) {
+           (between(message[text]) ||
+            (message[text] == '\x1a' && (text + 1 == message.size() || between(message[text + 1]))))) {
       ++text;
     }
     message.erase(0, text);
@@ -170,9 +179,9 @@ Tally tallyOf(const std::string& mail, const std::string& other) {
   return tally;
 }
 
-// Another program that ends each of its messages with an end mark appends
-// while a long run writes: every byte of it stays, and each message of the
-// run is whole, never behind a mark.
+// Another program that ends each of its messages with an end mark, and no
+// line end, appends while a long run writes: every byte of it stays, and
+// each message of the run is whole, never behind a mark.
 TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   constexpr int kParts = 2000;
   const std::string other = kOther + "\x1a";
@@ -185,6 +194,8 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   const int appended = appendWhileRunning(bbs.path("mail.in"), other, server);
   EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
 
+  // A reply part that found itself behind the other's mark was taken out
+  // and written anew: its blanks stay, which the BBS passes over.
   const std::string mail = bbs.read("mail.in").value_or("");
   Tally tally = tallyOf(mail, kOther);
   EXPECT_EQ(tally.torn, 0);
@@ -192,11 +203,13 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   EXPECT_EQ(tally.whole["SP QQ4ABC"], kParts + 1);
   EXPECT_EQ(tally.whole["SP QQ9OTH"], appended);
   EXPECT_EQ(mail.find("\x1aSP QQ4ABC"), std::string::npos);
+  EXPECT_EQ(mail.find('\0'), std::string::npos);
 }
 
-// A run stopped by the file-size limit, after which another program appends
-// its message: the message cut short is taken out (its end mark put back),
-// so the BBS does not store it and the other program's as one.
+// The run's room unforeseen (the limit and the reservation hidden from it,
+// as on a file system that reserves nothing), a message is cut short by the
+// file-size limit: it is taken out, so that the message another program
+// appends next is not stored as one with it.
 TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
   constexpr long long kLimit = 5000;
   for (const bool mark : {false, true}) {
@@ -208,13 +221,15 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
     bbs.write("mail.in", kOld + (mark ? "\x1a" : ""));
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    Server server(launch);
+    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    if (!unforeseen) GTEST_SKIP() << "strace cannot trace here";
+    Server server(*unforeseen);
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
     const std::string mail = bbs.read("mail.in").value_or("");
     EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
-    // A mark stays a line feed: whole messages follow it.
-    EXPECT_EQ(mail[kOld.size()], mark ? '\n' : 'S');
+    // A mark stays as it was, a line end of the run's own behind it.
+    EXPECT_EQ(mail.substr(kOld.size(), 3), mark ? "\x1a\r\n" : "SP ");
 
     const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -228,7 +243,8 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
   }
 }
 
-// While another program appends, a take-out that finds the file grown past
+// While another program appends (the run's room unforeseen, as above), a
+// take-out that finds the file grown past
 // the cut message writes blanks over it, which the BBS passes over: the other
 // program's messages stay whole and apart. (One that appends between the
 // take-out's look at the length and its cut loses that message: no host
@@ -256,7 +272,13 @@ TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
     });
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    Server server(launch);
+    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    if (!unforeseen) {
+      stop = true;
+      other.join();
+      GTEST_SKIP() << "strace cannot trace here";
+    }
+    Server server(*unforeseen);
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
     stop = true;
     other.join();

@@ -28,10 +28,13 @@ struct Tally {
 };
 
 // Each message must be one that a writer wrote, whole: a reply part (its
-// address line and its own end), or one of `others`.
+// address line and its own end), or one of `others`. Empty lines before a
+// message are passed over, as the BBS does: a run that looked at the file
+// while another's write was half in sees no line end there and writes one.
 Tally tallyOf(const std::string& mail, const std::string& other) {
   Tally tally;
-  for (const std::string& message : messagesOf(mail)) {
+  for (std::string message : messagesOf(mail)) {
+    while (message.rfind("\r\n", 0) == 0) message.erase(0, 2);
     const std::string first = message.substr(0, message.find("\r\n"));
     const bool reply = first.rfind("SP QQ", 0) == 0 && message.find(replyTitlePrefix("ARG")) == first.size() + 2 &&
                        message.find("SP ", 3) == std::string::npos;

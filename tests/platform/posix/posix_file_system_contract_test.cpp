@@ -45,6 +45,22 @@ class PosixEnvironment : public Environment {
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  bool removeFile(const std::string& dosPath) override {
+    std::error_code ignored;
+    std::filesystem::remove(hostPath(dosPath), ignored);
+    return true;
+  }
+  bool renameFile(const std::string& fromDosPath, const std::string& toDosPath) override {
+    std::filesystem::rename(hostPath(fromDosPath), hostPath(toDosPath));
+    return true;
+  }
+  bool replaceFile(const std::string& dosPath, const std::string& bytes) override {
+    const std::string fresh = hostPath(dosPath) + ".new";
+    std::ofstream(fresh, std::ios::binary) << bytes;
+    std::filesystem::rename(fresh, hostPath(dosPath));
+    return true;
+  }
+  std::string shownAs(const std::string& dosPath) override { return hostPath(dosPath); }
 
  private:
   // Spelled as the test wrote it, which is how the host was asked to create it.

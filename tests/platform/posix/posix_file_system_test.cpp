@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -292,6 +296,66 @@ TEST_F(PosixFileSystemTest, AFullMediumTakesFewerBytesWithoutAFault) {
   EXPECT_EQ(wrote.fault, DosFault::None);
   EXPECT_EQ(wrote.count, 0u);
   EXPECT_EQ(files_.close(full.handle), DosFault::None);
+}
+
+// What goes into a FIFO or a socket reaches no file: neither is opened to
+// write, nor created over; a FIFO still opens to read (a route table fed
+// as the server reads it).
+TEST_F(PosixFileSystemTest, AFifoOrASocketIsNoFileToWrite) {
+  ASSERT_EQ(::mkfifo("pipe.in", 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (root_ / "sock.in").string();
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  for (const char* entry : {"pipe.in", "sock.in"}) {
+    SCOPED_TRACE(entry);
+    const FileName name = named("", dosUpperCased(entry), entry);
+    EXPECT_EQ(files_.open(name, Access::ReadWrite).fault, DosFault::AccessDenied);
+    EXPECT_EQ(files_.open(name, Access::Write).fault, DosFault::AccessDenied);
+    EXPECT_EQ(files_.create(name).fault, DosFault::AccessDenied);
+  }
+  ::close(sock);
+  const int writer = ::open("pipe.in", O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "V", 1), 1);
+  const OpenResult reading = files_.open(named("", "PIPE.IN", "pipe.in"), Access::Read);
+  EXPECT_EQ(reading.fault, DosFault::None);
+  EXPECT_EQ(files_.close(reading.handle), DosFault::None);
+  ::close(writer);
+}
+
+// A message past the process's file-size limit does not fit: the room is
+// refused before a byte is written, and nothing of the file changes.
+TEST_F(PosixFileSystemTest, RoomPastTheFileSizeLimitIsAFullDisk) {
+  make(root_, {"mail.in"});
+  const OpenResult opened = files_.open(named("", "MAIL.IN", "mail.in"), Access::ReadWrite);
+  ASSERT_EQ(opened.fault, DosFault::None);
+  rlimit former{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &former), 0);
+  rlimit limit = former;
+  limit.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const DosFault fits = files_.reserve(opened.handle, 93);
+  const DosFault passes = files_.reserve(opened.handle, 94);
+  ::setrlimit(RLIMIT_FSIZE, &former);
+  EXPECT_EQ(fits, DosFault::None);
+  EXPECT_EQ(passes, DosFault::DiskFull);
+  EXPECT_EQ(files_.length(opened.handle).length, 7);
+  EXPECT_EQ(files_.close(opened.handle), DosFault::None);
+  EXPECT_EQ(listing(root_), std::vector<std::string>{"mail.in=mail.in"});
+}
+
+// A loop of links is a path DOS cannot find, however the name is reached.
+TEST_F(PosixFileSystemTest, ALoopOfLinksIsAPathNotFound) {
+  fs::create_symlink("b", "a");
+  fs::create_symlink("a", "b");
+  EXPECT_EQ(files_.open(named("", "A", "a"), Access::Read).fault, DosFault::PathNotFound);
+  EXPECT_EQ(files_.open(named("", "A", "A"), Access::ReadWrite).fault, DosFault::PathNotFound);
+  EXPECT_EQ(files_.create(named("", "A\\MAIL.IN", "a\\mail.in")).fault, DosFault::PathNotFound);
 }
 
 TEST_F(PosixFileSystemTest, ATerminalIsRawWhileOpen) {

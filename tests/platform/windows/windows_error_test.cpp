@@ -27,12 +27,16 @@ TEST(WindowsError, MapsTheDosExtendedErrorsByCall) {
       {ERROR_SHARING_VIOLATION, HostCall::Open, DosFault::SharingViolation},
       {ERROR_LOCK_VIOLATION, HostCall::Write, DosFault::LockViolation},
       {ERROR_LOCK_VIOLATION, HostCall::Read, DosFault::LockViolation},
-      // A full disk: a short write, no room for the entry at a create.
+      // A full disk: a short write, no room for the entry at a create, and
+      // a full disk at any other call that takes room.
       {ERROR_DISK_FULL, HostCall::Write, DosFault::None},
       {ERROR_HANDLE_DISK_FULL, HostCall::Write, DosFault::None},
       {ERROR_DISK_FULL, HostCall::Create, DosFault::DirectoryFull},
       {ERROR_CANNOT_MAKE, HostCall::Create, DosFault::DirectoryFull},
-      {ERROR_DISK_FULL, HostCall::Truncate, DosFault::Refused},
+      {ERROR_DISK_FULL, HostCall::Truncate, DosFault::DiskFull},
+      {ERROR_DISK_FULL, HostCall::Reserve, DosFault::DiskFull},
+      {ERROR_HANDLE_DISK_FULL, HostCall::Close, DosFault::DiskFull},
+      {ERROR_DISK_FULL, HostCall::Open, DosFault::AccessDenied},
       // The critical errors, at any call.
       {ERROR_WRITE_PROTECT, HostCall::Write, DosFault::WriteProtected},
       {ERROR_WRITE_PROTECT, HostCall::Create, DosFault::WriteProtected},

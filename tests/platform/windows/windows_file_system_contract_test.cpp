@@ -42,6 +42,30 @@ class WindowsEnvironment : public Environment {
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // Refused while the file is open: the server's opens share no deletion.
+  bool removeFile(const std::string& dosPath) override {
+    std::error_code refused;
+    std::filesystem::remove(dosPath, refused);
+    return !refused;
+  }
+  bool renameFile(const std::string& fromDosPath, const std::string& toDosPath) override {
+    std::error_code refused;
+    std::filesystem::rename(fromDosPath, toDosPath, refused);
+    return !refused;
+  }
+  bool replaceFile(const std::string& dosPath, const std::string& bytes) override {
+    const std::string fresh = dosPath + ".new";
+    std::ofstream(fresh, std::ios::binary) << bytes;
+    std::error_code refused;
+    std::filesystem::rename(fresh, dosPath, refused);
+    std::filesystem::remove(fresh, refused);
+    return fileBytes(dosPath) == bytes;
+  }
+  // The scratch directory as the host shows it (its long name, in its own
+  // case), then the rest as written.
+  std::string shownAs(const std::string& dosPath) override {
+    return files_.displayName(named(scratch())) + dosPath.substr(scratch().size());
+  }
   char missingDrive() override {
     for (char drive = 'Y'; drive > 'C'; --drive) {
       if (!files_.currentDirectory(drive)) return drive;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,18 +151,16 @@ TEST_F(WindowsFileSystemTest, AppendsAtTheEndAsItIsNow) {
   EXPECT_EQ(bytes("mail.in"), "first\r\nother\r\nours\r\n!");
 }
 
-TEST_F(WindowsFileSystemTest, TellsWhetherTheNameStillLeadsToTheOpenFile) {
-  put("mail.in", "m");
-  put("other.in", "o");
-  fs::create_directories(at("sub"));
+// The room is asked of the volume: more than it could ever hold is a full
+// disk, and nothing of the file changes either way.
+TEST_F(WindowsFileSystemTest, ReservingMoreThanTheVolumeHoldsIsAFullDisk) {
+  put("mail.in", "OLD");
   const FileHandle handle = opened("mail.in", Access::ReadWrite);
-  EXPECT_TRUE(files_.isSameFile(handle, named("mail.in")));
-  EXPECT_TRUE(files_.isSameFile(handle, named("MAIL.IN")));
-  EXPECT_FALSE(files_.isSameFile(handle, named("other.in")));
-  EXPECT_FALSE(files_.isSameFile(handle, named("gone.in")));
-  EXPECT_FALSE(files_.isSameFile(handle, named("sub")));
+  EXPECT_EQ(files_.reserve(handle, std::size_t{1} << 20), DosFault::None);
+  EXPECT_EQ(files_.reserve(handle, std::numeric_limits<std::size_t>::max()), DosFault::DiskFull);
+  EXPECT_EQ(files_.length(handle).length, 3);
   EXPECT_EQ(files_.close(handle), DosFault::None);
-  EXPECT_FALSE(files_.isSameFile(handle, named("mail.in")));
+  EXPECT_EQ(bytes("mail.in"), "OLD");
 }
 
 // Names as the host shows them: an existing entry in its own case, with the

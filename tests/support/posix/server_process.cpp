@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +62,89 @@ namespace live {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// An empty /dev in a mount namespace of the calling process's own; false
+// where it cannot be had. Async-signal-safe.
+bool hideTheNullDevice() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+// Runs `argv` to its end with every standard stream on /dev/null; its exit
+// status, or -1.
+int quietly(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool canHideTheNullDevice() {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(hideTheNullDevice() && ::access("/dev/null", F_OK) != 0 ? 0 : 1);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::optional<Launch> traced(Launch launch, const std::vector<std::string>& injections) {
+  static const bool canTrace = !kUnderEmulator && ::access("/usr/bin/strace", X_OK) == 0 &&
+                               quietly({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}) == 0;
+  if (!canTrace) return std::nullopt;
+  std::vector<std::string> args{"-f", "-o", "/dev/null"};
+  for (const std::string& injection : injections) {
+    args.push_back("-e");
+    args.push_back("inject=" + injection);
+  }
+  args.push_back(launch.program);
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  launch.args = std::move(args);
+  launch.program = "/usr/bin/strace";
+  return launch;
+}
+
+SmallDisk::SmallDisk(std::size_t bytes) {
+  char pattern[] = "/tmp/zarpel-disk-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return;
+  const std::string size = "size=" + std::to_string(bytes);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", pattern, "tmpfs", 0, size.c_str()) != 0) {
+    ::rmdir(pattern);
+    return;
+  }
+  root_ = pattern;
+}
+
+SmallDisk::~SmallDisk() {
+  if (root_.empty()) return;
+  ::umount2(root_.c_str(), MNT_DETACH);
+  ::rmdir(root_.c_str());
+}
+
+void SmallDisk::fillUntil(std::size_t left) const {
+  struct statvfs disk {};
+  if (::statvfs(root_.c_str(), &disk) != 0) throw failure("statvfs");
+  const std::size_t free = static_cast<std::size_t>(disk.f_bavail) * disk.f_frsize;
+  if (free <= left) return;
+  std::ofstream(path("filler"), std::ios::binary) << std::string(free - left, 'f');
+}
+
+namespace {
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -117,7 +203,8 @@ void removeStaleFakeTimeSegments() {
 
 // In the child, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void becomeServer(char** argv, char** envp, const char* cwd, bool ignoreSigint, long long fileSizeLimit,
-                               bool fakeTime) {
+                               bool fakeTime, bool noNullDevice) {
+  if (noNullDevice && !hideTheNullDevice()) _exit(125);
   if (fakeTime) removeStaleFakeTimeSegments();
   if (fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -207,9 +294,13 @@ Server::Server(const Launch& launch) {
     } else if (launch.out != End::Terminal && ::dup2(outPipe[1], 1) < 0) {
       _exit(126);
     }
-    if (::dup2(errPipe[1], 2) < 0) _exit(126);
+    if (launch.err == End::Closed) {
+      ::close(2);
+    } else if (::dup2(errPipe[1], 2) < 0) {
+      _exit(126);
+    }
     becomeServer(argv.data(), envp.data(), launch.cwd.c_str(), launch.ignoreSigint, launch.fileSizeLimit,
-                 launch.fakeTime.has_value());
+                 launch.fakeTime.has_value(), launch.noNullDevice);
   }
   pid_ = child;
   ::close(devNull);

@@ -56,8 +56,41 @@ struct Launch {
   // A libfaketime FAKETIME value; the run then sees that clock. TZ is UTC
   // either way.
   std::optional<std::string> fakeTime = std::nullopt;
+  // The server sees an empty /dev, as in a container that has none: a mount
+  // namespace of its own (canHideTheNullDevice tells whether one can be had).
+  bool noNullDevice = false;
+  End err = End::Pipe;  // Pipe (captured) or Closed
   std::string program = ZARPEL_BINARY;
   std::string path = "/usr/bin:/bin";  // the PATH it sees
+};
+
+// Whether this process may give a server a mount namespace of its own
+// (root, and a kernel and sandbox that allow it).
+bool canHideTheNullDevice();
+
+// The launch run under strace, each of `injections` an "-e inject=..." of
+// its own ("fallocate:delay_enter=1s"), nothing traced printed; nothing
+// when strace cannot trace here (missing, no ptrace, an emulated binary).
+std::optional<Launch> traced(Launch launch, const std::vector<std::string>& injections);
+
+// A small disk of `bytes` (tmpfs), mounted on a fresh directory in a mount
+// namespace that this test process takes for itself; empty() when it cannot
+// be had. Unmounted when it goes.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool empty() const { return root_.empty(); }
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+  // Fills the disk with a file of its own until `left` bytes, at most, stay free.
+  void fillUntil(std::size_t left) const;
+
+ private:
+  std::string root_;
 };
 
 // One running server; standard error is always captured.
