@@ -238,12 +238,11 @@ bool parseFrom(const Lines& lines, std::size_t at, Parsed& parsed) {
   return parsePart(lines, at, parsed) || parseNotice(lines, at, parsed);
 }
 
-// Where the first message of a run starts writing: over the first
-// end-of-file mark among the last 128 bytes, else behind the last byte.
-std::size_t appendPosition(const std::string& former) {
-  const std::size_t from = former.size() > 128 ? former.size() - 128 : 0;
-  const std::size_t mark = former.find('\x1a', from);
-  return mark == std::string::npos ? former.size() : mark;
+// What the run's first message writes before its own bytes: a line end
+// when the former file ends without one (the double serves the Linux BBS,
+// which leaves an end-of-file mark where it is).
+std::string_view lineEndBefore(const std::string& former) {
+  return !former.empty() && former.back() != '\n' ? "\r\n" : "";
 }
 
 bool isCodeLine(std::string_view line) {
@@ -304,11 +303,12 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   if (!after) {
     if (formerExists) violation("mail.in is gone");
   } else if (*after != former) {
-    const std::size_t start = appendPosition(former);
-    if (after->size() <= start || after->compare(0, start, former, 0, start) != 0) {
-      violation("mail.in lost bytes it held before the run", *after);
+    const std::string_view lineEnd = lineEndBefore(former);
+    if (after->size() <= former.size() + lineEnd.size() || after->compare(0, former.size(), former) != 0 ||
+        after->compare(former.size(), lineEnd.size(), lineEnd) != 0) {
+      violation("mail.in lost bytes it held before the run, or gained some not its own", *after);
     }
-    written = std::string_view(*after).substr(start);
+    written = std::string_view(*after).substr(former.size() + lineEnd.size());
   }
 
   Parsed parsed;

@@ -201,9 +201,10 @@ void LineWriter::deliver(int number, OpenFile& file, bool again) {
 // and the write: what now stands before the message may be a last line
 // without its end, which would take the message's address line (or, for the
 // Windows BBS, a mark that stops its reading). A mark becomes a line feed;
-// any other such line has the message taken out and written anew, once,
-// behind a line end of its own. The message is in: a refusal while looking
-// changes nothing of it and is passed over.
+// behind any other such line the message is blanked where it stands, which
+// the BBS passes over, and written anew, once, behind a line end of its own.
+// The message is in: a refusal while looking changes nothing of it and is
+// passed over.
 void LineWriter::mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again) {
   if (offset == 0 || message.rfind("\r\n", 0) == 0) return;
   const BytesAt before = readBytesAt(files_, file.handle, offset - 1, 1);
@@ -213,7 +214,7 @@ void LineWriter::mend(int number, OpenFile& file, std::int64_t offset, const std
     return;
   }
   if (again) return;
-  journal_.cutShort(MessageJournal::CutShort{file.handle, file.name, offset, message});
+  journal_.cutShort(MessageJournal::CutShort{file.handle, file.name, offset, message, true});
   file.handle = -1;
   journal_.takeOut();
   deliver(number, file, true);

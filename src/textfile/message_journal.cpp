@@ -37,10 +37,12 @@ void MessageJournal::takeOut() {
     if (size.fault != DosFault::None) fail(size.fault);
     const std::int64_t ends = cut.position + static_cast<std::int64_t>(there.bytes.size());
     if (!there.bytes.empty() && cut.own.compare(0, there.bytes.size(), there.bytes) == 0) {
-      if (size.length == ends) {
+      if (size.length == ends && !cut.whole) {
         if (const DosFault fault = files_.truncate(cut.handle); fault != DosFault::None) fail(fault);
-      } else if (size.length > ends && there.bytes.size() == cut.own.size()) {
-        const std::string blanks = blanked(cut.own);
+      } else if (size.length >= ends && there.bytes.size() == cut.own.size()) {
+        std::string blanks = blanked(cut.own);
+        // The unended line before a message that went in whole gets its end.
+        if (cut.whole && blanks.size() >= 2) blanks.replace(0, 2, "\r\n");
         // Writing over bytes can still fall short where the host copies
         // blocks on write.
         const CountResult wrote = files_.write(cut.handle, blanks.data(), blanks.size());

@@ -25,6 +25,10 @@ class MessageJournal {
     FileName name;
     std::int64_t position = 0;  // where its first byte went
     std::string own;            // the bytes of it that went in
+    // It went in whole, behind another program's unended line: blanked
+    // where it stands, never cut, as that program may be appending behind
+    // it, and its first two bytes a line end for that line.
+    bool whole = false;
   };
 
   explicit MessageJournal(FileSystem& files) : files_(files) {}

@@ -275,8 +275,11 @@ void anotherProgramBeforeEveryCall(Bbs bbs) {
       const std::size_t first = ref.messages.size() - std::min(sorted.ours.size(), ref.messages.size());
       std::vector<std::size_t> expected;
       for (std::size_t i = moment.keepsAll ? 0 : first; i < ref.messages.size(); ++i) expected.push_back(i);
+      // A message that found the other's mark-ended message before it, after
+      // its look at the file, was blanked and written anew: one blank run.
+      const int mended = during[static_cast<std::size_t>(k)] && moment.others > 0 ? 1 : 0;
       const bool whole = status == 0 && sorted.ours == expected && sorted.others == moment.others && sorted.torn == 0 &&
-                         sorted.blanked == 0 && !sorted.nul && fake.memory.openHandles() == 0;
+                         sorted.blanked <= mended && !sorted.nul && fake.memory.openHandles() == 0;
       if (whole) continue;
       ++violations;
       ADD_FAILURE() << moment.what << " before call " << k << ": status " << status << ", " << sorted.ours.size()
@@ -287,7 +290,6 @@ void anotherProgramBeforeEveryCall(Bbs bbs) {
   std::cout << "another-program sweep, " << nameOf(bbs) << ": " << runs << " runs, violations: " << violations << "\n";
   EXPECT_EQ(violations, 0);
 }
-
 
 TEST(WholeMessages, AnotherProgramBeforeEveryCallLosesNothing) {
   for (const Bbs bbs : kBothBbs) {
@@ -320,8 +322,8 @@ void growsBeforeTheTakeOut(Bbs bbs) {
         if (fake.files.calls() != k) return;
         done = true;
         // Between the take-out's look at the length and its cut.
-        inTheCut = call.path == kMailIn &&
-                   (call.op == FileOp::Seek || call.op == FileOp::Read || call.op == FileOp::Truncate);
+        inTheCut =
+            call.path == kMailIn && (call.op == FileOp::Seek || call.op == FileOp::Read || call.op == FileOp::Truncate);
         fake.memory.addFile(kMailIn, fake.memory.contents(kMailIn).value_or("") + kOther);
       };
       const int status = runServer(fake);
@@ -347,8 +349,9 @@ void growsBeforeTheTakeOut(Bbs bbs) {
                     << mailIn(fake);
     }
   }
-  std::cout << "grown-before-the-take-out sweep, " << nameOf(bbs) << ": " << runs << " runs, " << blanked << " cut messages left as blanks, "
-            << window << " with the other program's message appended between the take-out's look and its cut,"
+  std::cout << "grown-before-the-take-out sweep, " << nameOf(bbs) << ": " << runs << " runs, " << blanked
+            << " cut messages left as blanks, " << window
+            << " with the other program's message appended between the take-out's look and its cut,"
             << " violations: " << violations << "\n";
   EXPECT_GT(blanked, 0);
   EXPECT_EQ(violations, 0);

@@ -300,15 +300,16 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
        "THEIRS\r\n/EX\r\nNEW"},
       {"appended after the look at a mark", Bbs::Linux, "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
        "OLD\x1ATHEIRS\r\n\r\nNEW"},
-      // The message would be glued to it: taken out, and written anew.
-      {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Append,
-       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\x1A\r\nNEW"},
+      // The message would be glued to it: blanked where it stands (a line
+      // end for that line first), and written anew.
+      {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
+       "OLD\r\nTHEIRS\x1A\r\n\nNEW"},
       {"a message without its last line end appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Reserve,
-       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\nNEW"},
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\nNEW"},
       {"rewritten without a last line end after the look", Bbs::Linux, "OLD\r\n", FileOp::Append,
-       leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\nNEW"},
+       leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\n\nNEW"},
       {"a message without its last line end appended after the look", Bbs::Windows, "OLD\r\n", FileOp::Append,
-       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\nNEW"},
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\nNEW"},
       {"the mark gone before its change: the file emptied", Bbs::Windows, "OLD\x1A", FileOp::ChangeByte, leaves(""),
        "NEW"},
       {"the mark gone before its change: its place now another's", Bbs::Windows, "OLD\r\n\x1A", FileOp::ChangeByte,

@@ -21,7 +21,7 @@
 
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
-#include "tools/import_check.h"
+#include "support/posix/stored_messages.h"
 
 namespace zarpel::testing::live {
 namespace {
@@ -29,25 +29,6 @@ namespace {
 constexpr milliseconds kGenerous{20000};
 const std::string kOld = "SP QQ9OLD @ QQ1BBS\r\nanterior\r\n/EX\r\n";
 const std::string kOther = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
-
-// The messages the BBS stores, whole, by addressee, and those it loses.
-struct Stored {
-  std::map<std::string, int> whole;
-  int lost = 0;
-  int whole_for(const std::string& to) const { return whole.count(to) == 0 ? 0 : whole.at(to); }
-};
-
-Stored storedFrom(const std::string& mail) {
-  Stored stored;
-  for (const CheckedMessage& message : readImportFile(mail).messages) {
-    if (message.verdict == Verdict::StoredWhole) {
-      ++stored.whole[message.to];
-    } else {
-      ++stored.lost;
-    }
-  }
-  return stored;
-}
 
 void configure(const DiskBbs& bbs, int matches, int perPart) {
   bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n" + std::to_string(perPart) + "\r\n");
@@ -84,8 +65,8 @@ TEST(AtTheEnd, TheReplyBeginsALineWhateverTheFileEndsWith) {
     const std::string mail = bbs.read("mail.in").value_or("");
     EXPECT_EQ(mail.substr(0, row.former.size() + row.between.size() + 3), row.former + row.between + "SP ");
     const Stored stored = storedFrom(mail);
-    EXPECT_EQ(stored.whole_for("QQ4ABC"), 1);
-    EXPECT_EQ(stored.whole_for("QQ9OTH"), 1);
+    EXPECT_EQ(wholeFor(stored, "QQ4ABC"), 1);
+    EXPECT_EQ(wholeFor(stored, "QQ9OTH"), 1);
     EXPECT_EQ(stored.lost, 0);
   }
 }
@@ -126,8 +107,8 @@ TEST(AtTheEnd, ANeighbourThatRewritesTheFileMidMessageKeepsItsBytes) {
     EXPECT_EQ(mail.find('\0'), std::string::npos);
     EXPECT_EQ(mail.substr(0, row.rewritten.size()), row.rewritten);
     const Stored stored = storedFrom(mail);
-    EXPECT_EQ(stored.whole_for("QQ4ABC"), 1);
-    EXPECT_EQ(stored.whole_for("QQ9OTH"), row.others);
+    EXPECT_EQ(wholeFor(stored, "QQ4ABC"), 1);
+    EXPECT_EQ(wholeFor(stored, "QQ9OTH"), row.others);
     EXPECT_EQ(stored.lost, 0);
   }
 }
@@ -154,8 +135,8 @@ TEST(AtTheEnd, PastTheFileSizeLimitNothingOfTheMessageIsWritten) {
   EXPECT_GT(mail.size() + 200, static_cast<std::size_t>(kLimit));
   const Stored stored = storedFrom(mail);
   EXPECT_EQ(stored.lost, 0);
-  EXPECT_EQ(stored.whole_for("QQ9OLD"), 1);
-  EXPECT_GT(stored.whole_for("QQ4ABC"), 10);
+  EXPECT_EQ(wholeFor(stored, "QQ9OLD"), 1);
+  EXPECT_GT(wholeFor(stored, "QQ4ABC"), 10);
   EXPECT_EQ(mail.find("    \n"), std::string::npos) << "nothing was blanked";
 }
 
@@ -181,7 +162,7 @@ TEST(AtTheEnd, OnAFullDiskNothingOfTheMessageIsWritten) {
   EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
   const Stored stored = storedFrom(mail);
   EXPECT_EQ(stored.lost, 0);
-  EXPECT_GT(stored.whole_for("QQ4ABC"), 5);
+  EXPECT_GT(wholeFor(stored, "QQ4ABC"), 5);
 }
 
 // What no check foresees (a file system that reserves no room, full all the
@@ -226,7 +207,7 @@ TEST(AtTheEnd, ATakeOutActsOnTheFileItWroteWhereverItsNameNowLeads) {
   EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
   const Stored stored = storedFrom(mail);
   EXPECT_EQ(stored.lost, 0);
-  EXPECT_GT(stored.whole_for("QQ4ABC"), 5);
+  EXPECT_GT(wholeFor(stored, "QQ4ABC"), 5);
 }
 
 // A FIFO at "mail.in" is no file: nothing goes into it and the run says so.
@@ -271,7 +252,7 @@ TEST(AtTheEnd, ClosedStandardStreamsWithNoNullDeviceEndTheRunFirst) {
   launch.noNullDevice = true;
   Server server(launch);
   EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(0)) << server.err();
-  EXPECT_EQ(storedFrom(bbs.read("mail.in").value_or("")).whole_for("QQ4ABC"), 1);
+  EXPECT_EQ(wholeFor(storedFrom(bbs.read("mail.in").value_or("")), "QQ4ABC"), 1);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
-#include "tools/import_check.h"
+#include "support/posix/stored_messages.h"
 
 namespace zarpel::testing::live {
 namespace {
@@ -28,44 +28,6 @@ namespace {
 constexpr milliseconds kGenerous{20000};
 const std::string kOld = "SP QQ9OLD @ QQ1BBS\r\nanterior\r\n/EX\r\n";
 const std::string kOther = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
-
-// The messages the BBS stores whole, by addressee; any other is counted as
-// lost (cut early or discarded).
-struct Stored {
-  std::map<std::string, int> whole;
-  int lost = 0;
-};
-
-// Whether lines `from` to `to` (from 1) hold nothing but blanks: what a
-// take-out leaves, which the BBS passes over.
-bool blankLines(const std::string& mail, std::size_t from, std::size_t to) {
-  std::size_t line = 1;
-  for (std::size_t at = 0; at < mail.size() && line <= to; ++line) {
-    const std::size_t end = std::min(mail.find('\n', at), mail.size());
-    if (line >= from && mail.substr(at, end - at).find_first_not_of(" \r") != std::string::npos) return false;
-    at = end + 1;
-  }
-  return true;
-}
-
-Stored storedFrom(const std::string& mail) {
-  Stored stored;
-  for (const CheckedMessage& message : readImportFile(mail).messages) {
-    const bool blanksAfter = message.verdict == Verdict::CutEarly && message.lostFrom > message.storedThrough &&
-                             blankLines(mail, message.lostFrom, message.lostTo);
-    if (message.verdict == Verdict::StoredWhole || blanksAfter) {
-      ++stored.whole[message.to];
-    } else {
-      ++stored.lost;
-    }
-  }
-  return stored;
-}
-
-int wholeFor(const Stored& stored, const std::string& to) {
-  const auto found = stored.whole.find(to);
-  return found == stored.whole.end() ? 0 : found->second;
-}
 
 // The launch with the room a message needs unforeseen: the file-size limit
 // and the reservation hidden from the server, so that a write falls short

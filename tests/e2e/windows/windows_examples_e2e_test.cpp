@@ -157,5 +157,34 @@ TEST(WindowsExampleDirectory, LeavesAFileThatAnotherProgramHoldsAlone) {
   EXPECT_EQ(bbs.read("mail.in"), before);
 }
 
+// The Windows BBS stops reading "mail.in" at its first end mark: a mark in
+// the last 128 bytes becomes a line end where it stands, the bytes after it
+// stay, and the reply begins a line of its own.
+TEST(WindowsExampleDirectory, AMarkBeforeTheReplyBecomesALineEnd) {
+  const std::string earlier = "SP QQ8OLD @ QQ2BBS\r\nantes\r\n/EX\r\n";
+  struct Row {
+    const char* what;
+    std::string before;
+    std::string after;  // what the run leaves before the reply
+  };
+  const Row rows[] = {
+      {"a final mark", earlier + "\x1a", earlier + "\n"},
+      {"another program's message behind the mark", earlier + "\x1a" + earlier, earlier + "\n" + earlier},
+      {"a last line without its end", earlier + "/EX", earlier + "/EX\r\n"},
+      {"a mark inside the last line", earlier + "typed: \x1a/AB", earlier + "typed: \n/AB\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DiskBbs bbs;
+    bbs.copyExamples();
+    bbs.write("w_serv01.in", exampleRequest("ARG @ QQ1BBS"));
+    bbs.write("mail.in", row.before);
+    const ExeResult result = runExe(" " + bbs.path("w_serv01.in"), bbs.root());
+    EXPECT_EQ(result.status, 0u);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(withoutDates(bbs.read("mail.in").value_or("")), row.after + std::string(kExampleTypicalReply));
+  }
+}
+
 }  // namespace
 }  // namespace zarpel::testing
