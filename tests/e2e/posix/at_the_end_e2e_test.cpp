@@ -140,11 +140,9 @@ TEST(AtTheEnd, PastTheFileSizeLimitNothingOfTheMessageIsWritten) {
   EXPECT_EQ(mail.find("    \n"), std::string::npos) << "nothing was blanked";
 }
 
-// A full disk: the message that does not fit is not written, and the file
-// keeps only whole messages.
-TEST(AtTheEnd, OnAFullDiskNothingOfTheMessageIsWritten) {
-  SmallDisk disk(64 * 1024);
-  if (disk.empty()) GTEST_SKIP() << "no small disk of the test's own here (root, mount namespaces)";
+// A server directory on `disk` with a reply of 400 parts to write and a
+// "mail.in" holding kOld, the disk then filled but for 8 KiB.
+std::string fullBbs(const SmallDisk& disk) {
   const std::string dir = disk.path("bbs");
   std::filesystem::create_directories(dir + "/system");
   std::ofstream(dir + "/ZARPel.cfg", std::ios::binary) << "QQ2BBS\r\nsystem\r\n1\r\n";
@@ -152,17 +150,32 @@ TEST(AtTheEnd, OnAFullDiskNothingOfTheMessageIsWritten) {
   std::ofstream(dir + "/a.in", std::ios::binary) << requestFrom("QQ4ABC");
   std::ofstream(dir + "/mail.in", std::ios::binary) << kOld;
   disk.fillUntil(8 * 1024);
-  Server server(Launch{{dir + "/a.in"}, dir});
-  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
-  EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + dir + "/mail.in\n");
+  return dir;
+}
 
-  std::ifstream in(dir + "/mail.in", std::ios::binary);
+// kOld, then only whole parts of the reply, as many as the disk took.
+void expectOnlyWholeParts(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   const std::string mail(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(mail.substr(0, kOld.size()), kOld);
+  ASSERT_GE(mail.size(), 5u);
   EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
   const Stored stored = storedFrom(mail);
   EXPECT_EQ(stored.lost, 0);
   EXPECT_GT(wholeFor(stored, "QQ4ABC"), 5);
+}
+
+// A full disk: the message that does not fit is not written, and the file
+// keeps only whole messages.
+TEST(AtTheEnd, OnAFullDiskNothingOfTheMessageIsWritten) {
+  SmallDisk disk(64 * 1024);
+  if (disk.empty()) GTEST_SKIP() << "no small disk of the test's own here (root, mount namespaces)";
+  const std::string dir = fullBbs(disk);
+  Server server(Launch{{dir + "/a.in"}, dir});
+  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
+  EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + dir + "/mail.in\n");
+
+  expectOnlyWholeParts(dir + "/mail.in");
 }
 
 // What no check foresees (a file system that reserves no room, full all the
@@ -171,13 +184,7 @@ TEST(AtTheEnd, OnAFullDiskNothingOfTheMessageIsWritten) {
 TEST(AtTheEnd, ATakeOutActsOnTheFileItWroteWhereverItsNameNowLeads) {
   SmallDisk disk(64 * 1024);
   if (disk.empty()) GTEST_SKIP() << "no small disk of the test's own here (root, mount namespaces)";
-  const std::string dir = disk.path("bbs");
-  std::filesystem::create_directories(dir + "/system");
-  std::ofstream(dir + "/ZARPel.cfg", std::ios::binary) << "QQ2BBS\r\nsystem\r\n1\r\n";
-  std::ofstream(dir + "/system/hroute.sys", std::ios::binary) << matchingLines(400);
-  std::ofstream(dir + "/a.in", std::ios::binary) << requestFrom("QQ4ABC");
-  std::ofstream(dir + "/mail.in", std::ios::binary) << kOld;
-  disk.fillUntil(8 * 1024);
+  const std::string dir = fullBbs(disk);
   const std::optional<Launch> launch =
       traced(Launch{{dir + "/a.in"}, dir}, {"fallocate:error=EOPNOTSUPP", "ftruncate:delay_enter=1s"});
   if (!launch) GTEST_SKIP() << "strace cannot trace here";
@@ -201,13 +208,7 @@ TEST(AtTheEnd, ATakeOutActsOnTheFileItWroteWhereverItsNameNowLeads) {
   EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
   EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + dir + "/mail.in\n");
 
-  std::ifstream in(dir + "/imported.in", std::ios::binary);
-  const std::string mail(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(mail.substr(0, kOld.size()), kOld);
-  EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
-  const Stored stored = storedFrom(mail);
-  EXPECT_EQ(stored.lost, 0);
-  EXPECT_GT(wholeFor(stored, "QQ4ABC"), 5);
+  expectOnlyWholeParts(dir + "/imported.in");
 }
 
 // A FIFO at "mail.in" is no file: nothing goes into it and the run says so.
