@@ -34,9 +34,12 @@ progress_quiet=${progress_quiet:-30}
 # what it wants of it and returns 0 when it printed something, 1 when it held
 # the line back. Partial lines that a read's timeout cut are joined again.
 filtered_lines() {
-  local show=$1 line pending="" held="" shown_at=$SECONDS status
+  local show=$1 line pending="" held="" shown_at=$SECONDS status wait
   while :; do
-    if IFS= read -r -t "$progress_quiet" line; then
+    # Wait no longer than until the next line is due.
+    wait=$((progress_quiet - (SECONDS - shown_at)))
+    ((wait > 0)) || wait=1
+    if IFS= read -r -t "$wait" line; then
       line=$pending$line
       pending=""
       if "$show" "$line"; then
