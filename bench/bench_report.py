@@ -166,11 +166,11 @@ def pooled(work, name):
 
 # Targets: (case, numerator, denominator, limit).
 RATIO_TARGETS = (
-    ("typical", "zarpel", "same_work", 1.05),
+    ("typical", "zarpel", "same_work", 1.0),
     ("mid", "zarpel", "rg", 0.8),
-    ("mid", "zarpel", "floor", 1.2),
+    ("mid", "zarpel", "floor", 1.15),
     ("big", "zarpel", "rg", 0.8),
-    ("big", "zarpel", "floor", 1.2),
+    ("big", "zarpel", "floor", 1.15),
 )
 RSS_LIMIT_KIB = 3 * 1024
 

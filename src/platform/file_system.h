@@ -82,6 +82,11 @@ class FileSystem {
   // medium that took fewer bytes (writes).
   virtual CountResult read(FileHandle handle, char* data, std::size_t size) = 0;
   virtual CountResult write(FileHandle handle, const char* data, std::size_t size) = 0;
+  // Reads the bytes at `offset` of the regular file open under `handle`,
+  // leaving its position alone. It may be called from a second thread while
+  // this one makes any call but a close of that handle; it never waits for a
+  // break. A count below `size` with no fault is the end of the file there.
+  virtual CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) = 0;
   // Writes at the end of the file as it is at that moment, in one call, so
   // that nothing another program appended since is overwritten and no two
   // writers' bytes interleave. The handle's position is left behind them.

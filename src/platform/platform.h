@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/processor.h"
+#include "platform/worker.h"
 
 namespace zarpel {
 
@@ -32,6 +34,10 @@ struct Platform {
   std::string commandText;
   HostTexts texts;
   ProcessorFeatures processor;
+  // How a second thread is started, and the length of a route table from
+  // which it reads the table beside the scan (tests start it on small ones).
+  StartWorker startWorker = startPlainWorker;
+  std::int64_t readAheadFrom = kReadAheadFrom;
 };
 
 }  // namespace zarpel

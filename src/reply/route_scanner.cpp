@@ -73,8 +73,9 @@ void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config)
     }
   };
   // A field without the key changes nothing, so the lines without it may be
-  // skimmed.
+  // skimmed, and a large table's passed over.
   const KeyScout scout(key, KeyScout::fastest(processor_));
+  reader_.readAhead(kRouteTable, scout);
   for (;;) {
     if (scout.usable() && reader_.skimLines(kRouteTable, scout, take)) {
       if (reader_.atEnd(kRouteTable)) break;

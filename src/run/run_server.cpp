@@ -16,7 +16,7 @@ namespace {
 struct Run {
   explicit Run(Platform& p)
       : platform(p),
-        files(p.files, p.breakWatch),
+        files(p.files, p.breakWatch, TextStore::kCapacity, p.startWorker, p.readAheadFrom),
         replies(files.writer, p.clock),
         trap(TrapServices{p.console, p.breakWatch, files.breaks, files.table, files.journal, replies}) {}
 

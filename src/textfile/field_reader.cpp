@@ -55,8 +55,9 @@ std::string_view textValue(std::string_view raw) {
 
 }  // namespace
 
-FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks)
-    : table_(table), files_(files), breaks_(breaks) {
+FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks, StartWorker startWorker,
+                         std::int64_t readAheadFrom)
+    : table_(table), files_(files), breaks_(breaks), startWorker_(startWorker), readAheadFrom_(readAheadFrom) {
   scratch_.reserve(256);
 }
 
@@ -93,28 +94,57 @@ OpenFile& FieldReader::inputFile(int number) {
   return *file;
 }
 
-std::size_t FieldReader::readMore(OpenFile& file) {
+std::size_t FieldReader::readMore(OpenFile& file, bool atField) {
   // A step of its own: a table of nothing but NULs, which the fields drop,
   // still ends at a break.
   breaks_.poll();
   InputBuffer& in = *file.input;
-  const CountResult got = breaks_.waiting([&] { return files_.read(file.handle, in.readTarget(), in.readSize()); });
+  CountResult got;
+  if (file.readAhead) {
+    // A stretch holds only fields without the key, each of which reading
+    // would take into the store and drop: passing over it changes nothing
+    // while the longest of them fits.
+    const bool pass = atField && table_.store().fits(ReadAhead::kLongestField);
+    got = file.readAhead->read(in.readTarget(), in.readSize(), pass);
+  } else {
+    got = breaks_.waiting([&] { return files_.read(file.handle, in.readTarget(), in.readSize()); });
+  }
   if (got.fault != DosFault::None) raiseFileFault(got.fault, transferOf(file.device), files_, file.name);
   in.arrived(got.count);
+  if (file.readAheadKey) startReadAhead(file, got.count);
   return got.count;
 }
 
-bool FieldReader::refill(OpenFile& file) {
+void FieldReader::readAhead(int number, const KeyScout& scout) {
+  OpenFile& file = inputFile(number);
+  if (file.device || !scout.usable()) return;
+  file.readAheadKey = std::string(scout.key());
+  file.readAheadPath = scout.path();
+}
+
+void FieldReader::startReadAhead(OpenFile& file, std::size_t firstCount) {
+  const std::string key = std::move(*file.readAheadKey);
+  file.readAheadKey.reset();
+  // Only a table that filled its first block is asked its length: a small
+  // one costs nothing more.
+  if (firstCount != kReadBlock) return;
+  const LengthResult length = files_.length(file.handle);
+  if (length.fault != DosFault::None || length.length < readAheadFrom_) return;
+  file.readAhead = std::make_unique<ReadAhead>(files_, file.handle, static_cast<std::int64_t>(kReadBlock),
+                                               KeyScout(key, file.readAheadPath), startWorker_);
+}
+
+bool FieldReader::refill(OpenFile& file, bool atField) {
   InputBuffer& in = *file.input;
   if (!in.moreData()) return false;
   in.restart();
-  return readMore(file) != 0;
+  return readMore(file, atField) != 0;
 }
 
-int FieldReader::fetch(OpenFile& file) {
+int FieldReader::fetch(OpenFile& file, bool atField) {
   InputBuffer& in = *file.input;
   if (!in.moreData()) return kEnd;
-  if (in.drained() && !refill(file)) return kEnd;
+  if (in.drained() && !refill(file, atField)) return kEnd;
   const unsigned char byte = in.take();
   if (byte == kCtrlZ && !file.device) {
     in.stepBack();  // the mark stays where it is: nothing behind it is read
@@ -140,8 +170,8 @@ void FieldReader::lookBehind(OpenFile& file) {
 }
 
 int FieldReader::firstByte(OpenFile& file) {
-  for (;;) {
-    const int byte = fetch(file);
+  for (bool atField = true;; atField = false) {
+    const int byte = fetch(file, atField);
     if (byte == kEnd) raise(Code::InputPastEndOfFile, files_.displayName(file.name));
     if (byte != ' ') return byte;
   }
@@ -170,7 +200,7 @@ std::string_view FieldReader::collect(OpenFile& file, const bool* stops, int clo
   for (;;) {
     if (in.drained()) {
       spill();
-      if (!refill(file)) {
+      if (!refill(file, false)) {
         ending = Ending::Behind;
         return scratch_;
       }
@@ -244,7 +274,7 @@ bool FieldReader::atEnd(int number) {
   OpenFile* file = table_.find(number);
   if (file == nullptr) raise(Code::BadFileNameOrNumber);
   if (file->mode != OpenFile::Mode::Input) raise(Code::BadFileMode);
-  if (fetch(*file) == kEnd) return true;
+  if (fetch(*file, true) == kEnd) return true;
   file->input->stepBack();
   return false;
 }
@@ -260,12 +290,12 @@ bool FieldReader::skimLines(int number, const KeyScout& scout,
   OpenFile& file = inputFile(number);
   InputBuffer& in = *file.input;
   if (file.device || !scout.usable()) return false;
-  if (in.drained() && !refill(file)) return false;
+  if (in.drained() && !refill(file, true)) return false;
   std::size_t end = lastLineEnd(in);
   if (end == in.position()) {
     // A line not yet ended goes in front of the next read, when it fits.
     if (!in.carryRest()) return false;
-    if (readMore(file) == 0) {
+    if (readMore(file, false) == 0) {
       // The carried line is the last, unended: it is still to be read field
       // by field.
       in.carriedAreLast();

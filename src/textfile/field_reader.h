@@ -7,6 +7,7 @@
 
 #include "failure/break_poll.h"
 #include "platform/file_system.h"
+#include "platform/worker.h"
 #include "textfile/key_search.h"
 #include "textfile/open_files.h"
 #include "textfile/text.h"
@@ -19,7 +20,10 @@ namespace zarpel {
 // included. A Ctrl-Z ends the data of a file that is not a device.
 class FieldReader {
  public:
-  FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks);
+  // A route table of at least `readAheadFrom` bytes is read ahead on a
+  // thread `startWorker` starts.
+  FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks, StartWorker startWorker = startPlainWorker,
+              std::int64_t readAheadFrom = kReadAheadFrom);
 
   // Opens an existing file at its start. Raises 52 (empty name, number out of
   // range), 55 (number open), 64 and 68 (name rules, devices), 7 (no room in
@@ -52,6 +56,14 @@ class FieldReader {
   // have left it.
   bool skimLines(int number, const KeyScout& scout, const std::function<void(std::string_view, int)>& onMatch);
 
+  // Before the first read of a file open for reading: when it turns out to
+  // be a disk file of at least readAheadFrom bytes, it is read on two
+  // threads, the second marking what holds no field with the scout's key
+  // (textfile/read_ahead.h), which skimLines and readField then pass over.
+  // What the reading gives is the same. A scout not usable, or a device,
+  // leaves it as it is.
+  void readAhead(int number, const KeyScout& scout);
+
   // Bytes asked of the host per read of a disk file.
   static constexpr std::size_t kReadBlock = InputBuffer::kBlock;
 
@@ -62,9 +74,12 @@ class FieldReader {
   enum class Ending : std::uint8_t { Comma, LineEnd, Behind };
 
   OpenFile& inputFile(int number);
-  int fetch(OpenFile& file);
-  bool refill(OpenFile& file);
-  std::size_t readMore(OpenFile& file);
+  // `atField`: the read position is at the start of a field, where a
+  // stretch the read-ahead marked may be passed over.
+  int fetch(OpenFile& file, bool atField = false);
+  bool refill(OpenFile& file, bool atField);
+  std::size_t readMore(OpenFile& file, bool atField);
+  void startReadAhead(OpenFile& file, std::size_t firstCount);
   void acceptLineEnd(OpenFile& file);
   void lookBehind(OpenFile& file);
   int firstByte(OpenFile& file);
@@ -74,6 +89,8 @@ class FieldReader {
   OpenFiles& table_;
   FileSystem& files_;
   BreakPoll& breaks_;
+  StartWorker startWorker_;
+  std::int64_t readAheadFrom_;
   std::string scratch_;
 };
 

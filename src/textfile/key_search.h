@@ -49,8 +49,9 @@ class KeyScout {
   KeyScout(std::string_view key, ScoutPath path);
   explicit KeyScout(std::string_view key) : KeyScout(key, ScoutPath::Baseline) {}
 
-  // The key looked for.
+  // The key looked for, and the way.
   std::string_view key() const { return key_; }
+  ScoutPath path() const { return path_; }
 
   // Whether the key can be scouted: 1 to kMaxKey bytes, none of them a field
   // end or a byte the skim cannot take. Otherwise fields are read one by one,

@@ -51,30 +51,25 @@ FileHandle LineWriter::openTarget(int number, const FileName& name) {
     table_.release(number);
     raiseFileFault(fault, call, files_, name);
   };
-  auto openWaiting = [&](Access access) { return breaks_.waiting([&] { return files_.open(name, access); }); };
-  OpenResult result = openWaiting(Access::ReadWrite);
-  if (result.fault == DosFault::FileNotFound) {
-    // A file that went away since the last message is made anew; the
-    // handle of the create is the one written through, so no other program
-    // can take the file away between a create and an open.
-    result = breaks_.waiting([&] { return files_.create(name); });
-    if (result.fault != DosFault::None) fail(result.fault, FileCall::Create);
-    return result.handle;
+  // The file is opened for reading and writing, or made when it is missing,
+  // in one call: a file that went away since the last message is made anew,
+  // and the handle of the create is the one written through, so no other
+  // program can take the file away between a create and an open.
+  const OpenResult result = breaks_.waiting([&] { return files_.create(name); });
+  if (result.fault == DosFault::None) return result.handle;
+  if (result.fault == DosFault::PathNotFound) fail(result.fault, FileCall::OpenToAppend);
+  if (result.fault != DosFault::AccessDenied && !isSharingConflict(result.fault)) {
+    fail(result.fault, FileCall::Create);
   }
-  if (result.fault != DosFault::None) {
-    if (result.fault != DosFault::AccessDenied && !isSharingConflict(result.fault)) {
-      fail(result.fault, FileCall::OpenToAppend);
-    }
-    // Appending reads the file's tail, so a file that opens for writing
-    // only is refused all the same.
-    const OpenResult writeOnly = openWaiting(Access::Write);
-    if (writeOnly.fault == DosFault::None) {
-      opened = writeOnly.handle;
-      fail(DosFault::AccessDenied, FileCall::OpenWriteOnly);
-    }
-    fail(writeOnly.fault, FileCall::OpenWriteOnly);
+  // Appending reads the file's tail, so a file that opens for writing only
+  // is refused all the same.
+  const OpenResult writeOnly = breaks_.waiting([&] { return files_.open(name, Access::Write); });
+  if (writeOnly.fault == DosFault::None) {
+    opened = writeOnly.handle;
+    fail(DosFault::AccessDenied, FileCall::OpenWriteOnly);
   }
-  return result.handle;
+  fail(writeOnly.fault, FileCall::OpenWriteOnly);
+  return -1;  // not reached: fail raises
 }
 
 OpenFile& LineWriter::appendTarget(int number) {

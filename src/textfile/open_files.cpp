@@ -36,6 +36,8 @@ void OpenFiles::close(int number) {
   if (file == nullptr) return;
   const FileCall call = transferOf(file->device);
   const FileName name = file->name;
+  // Its worker reads the handle until it is joined.
+  file->readAhead.reset();
   // A writer holds no handle until its message goes in.
   const DosFault fault = file->handle >= 0 ? files_.close(file->handle) : DosFault::None;
   release(number);

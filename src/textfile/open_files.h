@@ -9,6 +9,8 @@
 
 #include "platform/file_system.h"
 #include "textfile/input_buffer.h"
+#include "textfile/key_search.h"
+#include "textfile/read_ahead.h"
 #include "textfile/text_store.h"
 
 namespace zarpel {
@@ -30,6 +32,11 @@ struct OpenFile {
   std::size_t storeBytes = 0;        // room held in the text store
   std::optional<InputBuffer> input;  // of a file open for reading
   AppendState append;
+  // The key a large table is to be read ahead for, until its first read;
+  // then the reader, when the table is long enough.
+  std::optional<std::string> readAheadKey;
+  ScoutPath readAheadPath = ScoutPath::Baseline;
+  std::unique_ptr<ReadAhead> readAhead;
 };
 
 // The table of open files that the field reader and the line writer share,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "failure/break_poll.h"
 #include "platform/break_watch.h"
 #include "platform/file_system.h"
+#include "platform/worker.h"
 #include "textfile/field_reader.h"
 #include "textfile/line_writer.h"
 #include "textfile/message_journal.h"
@@ -17,13 +19,14 @@ namespace zarpel {
 // open files, the break poll, the journal of cut messages, the writer and
 // the reader. Nothing outlives the run.
 struct TextFiles {
-  TextFiles(FileSystem& files, BreakWatch& watch, std::size_t capacity = TextStore::kCapacity)
+  TextFiles(FileSystem& files, BreakWatch& watch, std::size_t capacity = TextStore::kCapacity,
+            StartWorker startWorker = startPlainWorker, std::int64_t readAheadFrom = kReadAheadFrom)
       : store(capacity),
         table(store, files),
         breaks(watch),
         journal(files),
         writer(table, files, breaks, journal),
-        reader(table, files, breaks) {}
+        reader(table, files, breaks, startWorker, readAheadFrom) {}
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 

@@ -183,7 +183,7 @@ int pollsBeforeTheFirstMessage(const BbsSetup& setup) {
   install(fake, setup);
   int polls = 0;
   fake.files.beforeCall = [&](const CallRecord& call) {
-    if (call.op == FileOp::Open && call.path == kMailIn && polls == 0) polls = fake.breaks.polls();
+    if (call.op == FileOp::Create && call.path == kMailIn && polls == 0) polls = fake.breaks.polls();
   };
   runServer(fake);
   EXPECT_GT(polls, 12);
@@ -372,7 +372,7 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
     const char* path;
   };
   const Place places[] = {{FileOp::Open, kTable},  {FileOp::Read, kTable},  {FileOp::Close, kTable},
-                          {FileOp::Open, kMailIn}, {FileOp::Read, kMailIn}, {FileOp::Append, kMailIn},
+                          {FileOp::Create, kMailIn}, {FileOp::Read, kMailIn}, {FileOp::Append, kMailIn},
                           {FileOp::Close, kMailIn}};
   for (const Place& place : places) {
     for (const Row& row : rows) {
@@ -382,6 +382,9 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
       setup.mailIn = "earlier\r\n";
       install(fake, setup);
       fake.files.failPath(place.op, place.path, row.fault);
+      // A host that refuses the open for appending refuses the second try,
+      // for writing only, as well.
+      if (place.op == FileOp::Create) fake.files.failPath(FileOp::Open, place.path, row.fault);
 
       EXPECT_EQ(runServer(fake), 1);
       EXPECT_EQ(fake.console.out, "");

@@ -177,10 +177,10 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   }
   EXPECT_EQ(opensAndCloses, (std::vector<std::string>{
                                 "Open C:\\BBS\\SYSTEM\\HROUTE.SYS",
-                                "Open C:\\BBS\\MAIL.IN",
+                                "Create C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\SYSTEM\\HROUTE.SYS",
-                                "Open C:\\BBS\\MAIL.IN",
+                                "Create C:\\BBS\\MAIL.IN",
                                 "Close C:\\BBS\\MAIL.IN",
                             }));
 }

@@ -15,17 +15,19 @@ namespace {
 
 // Test programs run side by side: a name another one took is not used again.
 // A short name, as the server's DOS paths have a length limit.
-std::string freshDirectory() {
+std::string freshDirectory(const fs::path& under) {
   std::random_device random;
   for (;;) {
-    const fs::path dir = fs::temp_directory_path() / ("zarpel-e2e-" + std::to_string(random() % 1000000000));
+    const fs::path dir = under / ("zarpel-e2e-" + std::to_string(random() % 1000000000));
     if (fs::create_directory(dir)) return dir.string();
   }
 }
 
 }  // namespace
 
-DiskBbs::DiskBbs() : root_(freshDirectory()) {}
+DiskBbs::DiskBbs() : root_(freshDirectory(fs::temp_directory_path())) {}
+
+DiskBbs::DiskBbs(const std::string& under) : root_(freshDirectory(under)) {}
 
 DiskBbs::~DiskBbs() {
   std::error_code ignored;

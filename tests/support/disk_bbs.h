@@ -13,6 +13,8 @@ namespace zarpel::testing {
 class DiskBbs {
  public:
   DiskBbs();
+  // Made below the host directory `under` (a small disk of the test's own).
+  explicit DiskBbs(const std::string& under);
   ~DiskBbs();
   DiskBbs(const DiskBbs&) = delete;
   DiskBbs& operator=(const DiskBbs&) = delete;

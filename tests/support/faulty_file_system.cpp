@@ -74,7 +74,24 @@ void FaultyFileSystem::shortWriteAt(int nthCallOverall, std::size_t takes) {
   overallShortWrites_[nthCallOverall] = takes;
 }
 
+void FaultyFileSystem::failSpot(const std::string& dosPath, std::int64_t offset, DosFault fault) {
+  spots_.push_back({comparable(dosPath), offset, fault});
+}
+
+DosFault FaultyFileSystem::spotFault(FileHandle handle, std::int64_t offset, std::size_t size) const {
+  const auto known = paths_.find(handle);
+  if (known == paths_.end()) return DosFault::None;
+  const std::string path = comparable(known->second);
+  for (const Spot& spot : spots_) {
+    if (spot.path == path && spot.offset >= offset && spot.offset - offset < static_cast<std::int64_t>(size)) {
+      return spot.fault;
+    }
+  }
+  return DosFault::None;
+}
+
 void FaultyFileSystem::reset() {
+  spots_.clear();
   nthFaults_.clear();
   shortWrites_.clear();
   shortAppends_.clear();
@@ -165,13 +182,22 @@ OpenResult FaultyFileSystem::create(const FileName& name) {
 CountResult FaultyFileSystem::read(FileHandle handle, char* data, std::size_t size) {
   CallRecord record = recordFor(FileOp::Read, handle);
   record.size = size;
-  const Decision decision = begin(record);
+  Decision decision = begin(record);
+  std::int64_t& position = positions_[handle];
+  if (decision.fault == DosFault::None) decision.fault = spotFault(handle, position, size);
   CountResult result{decision.fault, 0};
   if (decision.fault == DosFault::None) result = inner_.read(handle, data, size);
+  position += static_cast<std::int64_t>(result.count);
   record.done = result.count;
   record.fault = result.fault;
   finish(std::move(record));
   return result;
+}
+
+CountResult FaultyFileSystem::readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) {
+  const DosFault fault = spotFault(handle, offset, size);
+  if (fault != DosFault::None) return CountResult{fault, 0};
+  return inner_.readAt(handle, offset, data, size);
 }
 
 CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
@@ -231,6 +257,7 @@ DosFault FaultyFileSystem::seek(FileHandle handle, std::int64_t offset) {
   record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
   const Decision decision = begin(record);
   record.fault = decision.fault == DosFault::None ? inner_.seek(handle, offset) : decision.fault;
+  if (record.fault == DosFault::None) positions_[handle] = offset;
   const DosFault fault = record.fault;
   finish(std::move(record));
   return fault;
@@ -262,6 +289,7 @@ DosFault FaultyFileSystem::close(FileHandle handle) {
   // The handle goes whatever the close reports.
   const DosFault innerFault = inner_.close(handle);
   paths_.erase(handle);
+  positions_.erase(handle);
   record.fault = decision.fault == DosFault::None ? innerFault : decision.fault;
   const DosFault fault = record.fault;
   finish(std::move(record));

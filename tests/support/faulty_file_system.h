@@ -69,6 +69,9 @@ class FaultyFileSystem : public FileSystem {
   // Reserve, which then finds no room (DiskFull).
   void failAt(int nthCallOverall, DosFault fault);
   void shortWriteAt(int nthCallOverall, std::size_t takes);
+  // Every read of that file, read or readAt, that would take in the byte at
+  // `offset` fails: a spot of the medium that cannot be read.
+  void failSpot(const std::string& dosPath, std::int64_t offset, DosFault fault);
   // Clears the faults, the log and the counts; beforeCall stays.
   void reset();
 
@@ -77,6 +80,9 @@ class FaultyFileSystem : public FileSystem {
   // include the call; log() does not yet.
   std::function<void(const CallRecord&)> beforeCall;
 
+  // readAt calls are neither logged nor counted, nor seen by beforeCall:
+  // they come from the reader's second thread, in an order of their own.
+  // Only a spot fails them.
   const std::vector<CallRecord>& log() const;
   int count(FileOp op) const;  // calls of `op` so far
   int calls() const;           // calls of any kind so far
@@ -87,6 +93,7 @@ class FaultyFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
@@ -131,6 +138,14 @@ class FaultyFileSystem : public FileSystem {
   std::array<int, 11> counts_{};
   int calls_ = 0;
   std::map<FileHandle, std::string> paths_;  // of the handles opened through this layer
+  struct Spot {
+    std::string path;
+    std::int64_t offset;
+    DosFault fault;
+  };
+  DosFault spotFault(FileHandle handle, std::int64_t offset, std::size_t size) const;
+  std::vector<Spot> spots_;
+  std::map<FileHandle, std::int64_t> positions_;  // of the handles read through this layer
 };
 
 }  // namespace zarpel::testing

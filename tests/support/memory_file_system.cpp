@@ -122,6 +122,19 @@ CountResult MemoryFileSystem::read(FileHandle handle, char* data, std::size_t si
   return {DosFault::None, count};
 }
 
+CountResult MemoryFileSystem::readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) {
+  OpenFile* file = handleOf(handle);
+  if (file == nullptr) return {DosFault::Refused, 0};
+  const Node& node = *file->node;
+  if (node.kind == Kind::Device || offset < 0) return {DosFault::Refused, 0};
+  if (file->access == Access::Write) return {DosFault::AccessDenied, 0};
+  const auto at = static_cast<std::size_t>(offset);
+  if (at >= node.data.size()) return {DosFault::None, 0};
+  const std::size_t count = std::min(size, node.data.size() - at);
+  std::memcpy(data, node.data.data() + at, count);
+  return {DosFault::None, count};
+}
+
 CountResult MemoryFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
   OpenFile* file = handleOf(handle);
   if (file == nullptr) return {DosFault::Refused, 0};

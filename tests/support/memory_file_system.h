@@ -29,6 +29,9 @@ namespace zarpel::testing {
 //   the entry as spelled;
 // - each handle has its own position; a write past the end extends the file,
 //   zero-filling any gap; with a capacity set, a write takes only what fits;
+// - readAt reads a file at an offset and leaves the position; a device
+//   refuses it. Like every call it is not safe from two threads: a test that
+//   starts the read-ahead wraps the double in LockedFileSystem;
 // - a handle that is not open: Refused.
 //
 // The set-up and inspection helpers take DOS paths in any case, with or
@@ -45,6 +48,7 @@ class MemoryFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;

@@ -292,7 +292,7 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   };
   auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
-      {"made between the open and the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"),
+      {"made just before the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"),
        "THEIRS\r\nNEW"},
       {"emptied before the room is made", Bbs::Linux, "OLD", FileOp::Reserve, leaves(""), "\r\nNEW"},
       {"emptied before the append", Bbs::Linux, "OLD\x1A", FileOp::Append, leaves(""), "\r\nNEW"},
@@ -360,8 +360,9 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
     std::optional<std::string> after;  // mail.in afterwards
   };
   auto none = [](FakePlatform&) {};
+  // The file is opened for appending by a create, which opens one that exists.
   auto failOpen = [](int nth, DosFault fault) {
-    return [=](FakePlatform& f) { f.files.failCall(FileOp::Open, nth, fault); };
+    return [=](FakePlatform& f) { f.files.failCall(FileOp::Create, nth, fault); };
   };
   auto existing = [](std::function<void(FakePlatform&)> more) {
     return [=](FakePlatform& f) {
@@ -400,19 +401,25 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
        },
        Code::PathFileAccessError, "OLD\x1A"},
       {"sharing conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMailIn, DosFault::SharingViolation); }),
+       existing([](FakePlatform& f) {
+         f.files.failPath(FileOp::Create, kMailIn, DosFault::SharingViolation);
+         f.files.failPath(FileOp::Open, kMailIn, DosFault::SharingViolation);
+       }),
        Code::PermissionDenied, "OLD\x1A"},
       {"lock conflict on both opens", "mail.in", 2,
-       existing([](FakePlatform& f) { f.files.failPath(FileOp::Open, kMailIn, DosFault::LockViolation); }),
+       existing([](FakePlatform& f) {
+         f.files.failPath(FileOp::Create, kMailIn, DosFault::LockViolation);
+         f.files.failPath(FileOp::Open, kMailIn, DosFault::LockViolation);
+       }),
        Code::PermissionDenied, "OLD\x1A"},
       {"denied, then a sharing conflict", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
-         f.files.failCall(FileOp::Open, 2, DosFault::SharingViolation);
+         f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied);
+         f.files.failCall(FileOp::Open, 1, DosFault::SharingViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
       {"a sharing conflict, then denied", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failCall(FileOp::Open, 1, DosFault::SharingViolation);
-         f.files.failCall(FileOp::Open, 2, DosFault::AccessDenied);
+         f.files.failCall(FileOp::Create, 1, DosFault::SharingViolation);
+         f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
        }),
        Code::PathFileAccessError, "OLD\x1A"},
       {"write-protected medium", "mail.in", 2, existing(failOpen(1, DosFault::WriteProtected)), Code::PermissionDenied,
@@ -449,7 +456,7 @@ TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PathFileAccessError);
   const auto& log = rig.fake.files.log();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].op, FileOp::Open);
+  EXPECT_EQ(log[0].op, FileOp::Create);
   EXPECT_EQ(log[0].access, Access::ReadWrite);
   EXPECT_EQ(log[0].fault, DosFault::AccessDenied);
   EXPECT_EQ(log[1].op, FileOp::Open);
@@ -462,7 +469,7 @@ TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
 
 TEST(LineWriterOpen, AWriteProtectedMediumResetsTheDisks) {
   Rig rig;
-  rig.fake.files.failCall(FileOp::Open, 1, DosFault::WriteProtected);
+  rig.fake.files.failCall(FileOp::Create, 1, DosFault::WriteProtected);
   ASSERT_EQ(rig.openMail(), std::nullopt);
   rig.writer.writeText(2, "NEW");
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PermissionDenied);

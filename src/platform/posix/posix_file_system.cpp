@@ -142,13 +142,6 @@ Entry resolve(const DirectoryLister& list, const HostName& name) {
 // go to whoever reads there, or to nobody, while the run reports success.
 bool isPipeOrSocket(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
 
-// A FIFO or socket put in place between the look before the open and the
-// open itself is refused all the same.
-bool refusedForWriting(int fd, int flags) {
-  struct stat info {};
-  return (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &info) == 0 && isPipeOrSocket(info.st_mode);
-}
-
 struct Opened {
   int fd = -1;
   int error = 0;  // errno of a failed open
@@ -158,13 +151,17 @@ struct Opened {
 // Opens `path`; a wait that a break ends (a FIFO without a writer, a device
 // that is slow to answer) is reported, any other interruption retried.
 Opened openWaiting(const std::string& path, int flags, mode_t mode = 0) {
+  const int access = flags & O_ACCMODE;
   struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && (flags & O_ACCMODE) != O_RDONLY && isPipeOrSocket(info.st_mode)) return Opened{-1, EACCES, false};
+  // A FIFO opened for writing only waits for a reader, and nothing written
+  // there reaches a file: it is not opened at all. (Opened for reading and
+  // writing it waits for nothing, and the open's own look refuses it.)
+  const bool looked = access != O_RDWR && ::stat(path.c_str(), &info) == 0;
+  if (looked && access == O_WRONLY && isPipeOrSocket(info.st_mode)) return Opened{-1, EACCES, false};
   // A FIFO opened for reading waits for its writer inside open(), where no
   // signal can be waited for safely; open it without waiting, then wait for
   // its first bytes or its writer's end as a read would.
-  if (exists && (flags & O_ACCMODE) == O_RDONLY && S_ISFIFO(info.st_mode)) {
+  if (looked && access == O_RDONLY && S_ISFIFO(info.st_mode)) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return Opened{-1, errno, false};
     if (!waitForInput(fd)) {
@@ -178,16 +175,23 @@ Opened openWaiting(const std::string& path, int flags, mode_t mode = 0) {
     const int fd = ::open(path.c_str(), flags, mode);
     if (fd >= 0) return Opened{fd, 0, false};
     const int error = errno;
+    // A socket is no device DOS could be missing: it is refused.
+    if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      return Opened{-1, EACCES, false};
+    }
     if (error != EINTR) return Opened{-1, error, false};
     if (breakPending()) return Opened{-1, error, true};
   }
 }
 
+// A file opened to write is opened to append: a message goes to the end
+// with no call but its write, and a write at a position takes O_APPEND off
+// first (setAppending).
 int flagsFor(Access access) {
   switch (access) {
     case Access::Read: return O_RDONLY;
-    case Access::ReadWrite: return O_RDWR;
-    case Access::Write: return O_WRONLY;
+    case Access::ReadWrite: return O_RDWR | O_APPEND;
+    case Access::Write: return O_WRONLY | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -257,21 +261,22 @@ OpenResult PosixFileSystem::open(const FileName& name, Access access) {
     if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
     if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Open), -1};
   }
-  const int fd = opened.fd;
-  if (refusedForWriting(fd, flags)) {
-    ::close(fd);
-    return OpenResult{DosFault::AccessDenied, -1};
-  }
+  return adopt(opened.fd, flags);
+}
+
+// Only a read-only open of a directory succeeds on the host (the others fail
+// with EISDIR), and DOS opens no directory at all; a FIFO or a socket opened
+// to write is refused as no file.
+OpenResult PosixFileSystem::adopt(int fd, int flags) {
   struct stat info {};
   if (::fstat(fd, &info) == 0) {
-    // Only a read-only open of a directory succeeds on the host (the others
-    // fail with EISDIR); DOS opens no directory at all.
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(info.st_mode) || ((flags & O_ACCMODE) != O_RDONLY && isPipeOrSocket(info.st_mode))) {
       ::close(fd);
       return OpenResult{DosFault::AccessDenied, -1};
     }
     if (!S_ISREG(info.st_mode)) mayWait_.insert(fd);
   }
+  if ((flags & O_APPEND) != 0) appending_.insert(fd);
   return OpenResult{DosFault::None, fd};
 }
 
@@ -279,7 +284,7 @@ OpenResult PosixFileSystem::create(const FileName& name) {
   const HostName host = hostNameOf(name);
   if (host.fault != DosFault::None) return OpenResult{host.fault, -1};
   // No O_CREAT on the exact try: it would make "mail.in" beside an existing "MAIL.IN".
-  const int flags = O_RDWR | O_CLOEXEC;
+  const int flags = flagsFor(Access::ReadWrite) | O_CLOEXEC;
   Opened opened = openWaiting(joined(host.prefix, host.spellings), flags);
   if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
   if (opened.fd < 0) {
@@ -292,11 +297,7 @@ OpenResult PosixFileSystem::create(const FileName& name) {
     if (opened.interrupted) return OpenResult{DosFault::Interrupted, -1};
     if (opened.fd < 0) return OpenResult{dosFaultOf(opened.error, HostCall::Create), -1};
   }
-  if (refusedForWriting(opened.fd, flags)) {
-    ::close(opened.fd);
-    return OpenResult{DosFault::AccessDenied, -1};
-  }
-  return OpenResult{DosFault::None, opened.fd};
+  return adopt(opened.fd, flags);
 }
 
 CountResult PosixFileSystem::read(FileHandle handle, char* data, std::size_t size) {
@@ -314,7 +315,37 @@ CountResult PosixFileSystem::read(FileHandle handle, char* data, std::size_t siz
   return CountResult{DosFault::None, static_cast<std::size_t>(got)};
 }
 
+CountResult PosixFileSystem::readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) {
+  // Nothing of this object is touched: a second thread may call it. A
+  // regular file's read waits for no one, so a signal only restarts it.
+  ssize_t got = -1;
+  do {
+    got = ::pread(handle, data, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int error = errno;
+    return CountResult{dosFaultOf(error, HostCall::Read), 0};
+  }
+  return CountResult{DosFault::None, static_cast<std::size_t>(got)};
+}
+
+bool PosixFileSystem::setAppending(FileHandle handle, bool on) {
+  if ((appending_.count(handle) != 0) == on) return true;
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, on ? flags | O_APPEND : flags & ~O_APPEND) < 0) return false;
+  if (on) {
+    appending_.insert(handle);
+  } else {
+    appending_.erase(handle);
+  }
+  return true;
+}
+
 CountResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
+  if (!setAppending(handle, false)) {
+    const int error = errno;
+    return CountResult{dosFaultOf(error, HostCall::Write), 0};
+  }
   std::size_t done = 0;
   while (done < size) {
     const ssize_t put = ::write(handle, data + done, size - done);
@@ -335,11 +366,9 @@ CountResult PosixFileSystem::write(FileHandle handle, const char* data, std::siz
 }
 
 AppendResult PosixFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
-  // O_APPEND only for this write: the take-out writes back at a position.
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags < 0 || ::fcntl(handle, F_SETFL, flags | O_APPEND) < 0) {
+  if (!setAppending(handle, true)) {
     const int error = errno;
-    return AppendResult{dosFaultOf(error, HostCall::Write), 0, 0};
+    return AppendResult{dosFaultOf(error, HostCall::Write), 0, std::nullopt};
   }
   // One write: a second one would land behind another program's bytes. A
   // file takes the whole message or, when full, less, which the count says.
@@ -348,7 +377,6 @@ AppendResult PosixFileSystem::append(FileHandle handle, const char* data, std::s
     put = ::write(handle, data, size);
   } while (put < 0 && errno == EINTR && !breakPending());
   const int error = errno;
-  ::fcntl(handle, F_SETFL, flags);
   if (put < 0) {
     if (error == EINTR) return AppendResult{DosFault::Interrupted, 0, std::nullopt};
     return AppendResult{dosFaultOf(error, HostCall::Write), 0, std::nullopt};
@@ -400,8 +428,12 @@ DosFault PosixFileSystem::reserve(FileHandle handle, std::size_t bytes) {
 
 ChangeResult PosixFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
   // The look and the write are two calls: a program that cuts the file in
-  // the microseconds between them still wins. Neither moves the position,
-  // and pwrite never lands at the end: O_APPEND is set only inside append.
+  // the microseconds between them still wins. Neither moves the position;
+  // with O_APPEND on, Linux's pwrite would land at the end.
+  if (!setAppending(handle, false)) {
+    const int error = errno;
+    return ChangeResult{dosFaultOf(error, HostCall::Write), false, false};
+  }
   char byte = 0;
   ssize_t got = -1;
   do {
@@ -457,6 +489,7 @@ DosFault PosixFileSystem::truncate(FileHandle handle) {
 DosFault PosixFileSystem::close(FileHandle handle) {
   restoreTerminal(handle);
   mayWait_.erase(handle);
+  appending_.erase(handle);
   if (::close(handle) == 0) return DosFault::None;
   const int error = errno;
   // Linux has released the descriptor even then, and a retry could close

@@ -60,6 +60,7 @@ class PosixFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
@@ -78,9 +79,14 @@ class PosixFileSystem : public FileSystem {
   struct TerminalMode;  // the host's terminal settings, kept out of this header
 
   void restoreTerminal(FileHandle handle);
+  OpenResult adopt(int fd, int flags);
+  // Sets or takes off O_APPEND where it is not so already; false, errno set,
+  // when the host refuses.
+  bool setAppending(FileHandle handle, bool on);
 
   std::map<FileHandle, std::unique_ptr<TerminalMode>> rawTerminals_;
-  std::set<FileHandle> mayWait_;  // not regular files: a read may wait
+  std::set<FileHandle> mayWait_;     // not regular files: a read may wait
+  std::set<FileHandle> appending_;  // O_APPEND on
   DirectoryLister lister_;
 };
 

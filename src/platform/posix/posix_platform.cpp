@@ -9,6 +9,7 @@
 
 #include "platform/posix/posix_processor.h"
 #include "platform/posix/posix_texts.h"
+#include "platform/posix/posix_worker.h"
 
 namespace zarpel {
 
@@ -39,8 +40,14 @@ PosixHost::PosixHost(int argc, char** argv)
       // Past the file-size limit a write fails as on a full disk instead of
       // ending the process in the middle of a message.
       formerSizeHandler_(std::signal(SIGXFSZ, SIG_IGN)),
-      platform_{
-          files_, console_, clock_, breakWatch_, commandTextOf(argc, argv), posixTexts(), posixProcessorFeatures()} {}
+      platform_{files_,
+                console_,
+                clock_,
+                breakWatch_,
+                commandTextOf(argc, argv),
+                posixTexts(),
+                posixProcessorFeatures(),
+                startPosixWorker} {}
 
 PosixHost::~PosixHost() {
   // SIG_ERR: the disposition could not be read, so it was never changed.

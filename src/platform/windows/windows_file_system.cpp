@@ -187,11 +187,13 @@ OpenResult WindowsFileSystem::adopt(void* hostHandle) {
   DWORD mode = 0;
   file->console = ::GetConsoleMode(hostHandle, &mode) != 0;
   const FileHandle number = next_++;
+  const std::lock_guard<std::mutex> lock(filesGuard_);
   files_.emplace(number, std::move(file));
   return OpenResult{DosFault::None, number};
 }
 
 WindowsFileSystem::OpenFile* WindowsFileSystem::find(FileHandle handle) {
+  const std::lock_guard<std::mutex> lock(filesGuard_);
   const auto found = files_.find(handle);
   return found == files_.end() ? nullptr : found->second.get();
 }
@@ -260,6 +262,23 @@ CountResult WindowsFileSystem::read(FileHandle handle, char* data, std::size_t s
   }
   // A console read that Ctrl+C ended returns no bytes.
   if (got == 0 && file->console && breakPending()) return CountResult{DosFault::Interrupted, 0};
+  return CountResult{DosFault::None, got};
+}
+
+CountResult WindowsFileSystem::readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) {
+  OpenFile* file = find(handle);
+  if (file == nullptr) return CountResult{DosFault::Refused, 0};
+  // The offset goes with the call: two threads reading the one handle each
+  // get their own bytes.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  if (::ReadFile(file->handle, data, transferSize(size), &got, &at) == 0) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return CountResult{DosFault::None, 0};
+    return CountResult{dosFaultOf(error, HostCall::Read), 0};
+  }
   return CountResult{DosFault::None, got};
 }
 
@@ -420,10 +439,14 @@ DosFault WindowsFileSystem::truncate(FileHandle handle) {
 }
 
 DosFault WindowsFileSystem::close(FileHandle handle) {
-  const auto found = files_.find(handle);
-  if (found == files_.end()) return DosFault::Refused;
-  const std::unique_ptr<OpenFile> file = std::move(found->second);
-  files_.erase(found);
+  std::unique_ptr<OpenFile> file;
+  {
+    const std::lock_guard<std::mutex> lock(filesGuard_);
+    const auto found = files_.find(handle);
+    if (found == files_.end()) return DosFault::Refused;
+    file = std::move(found->second);
+    files_.erase(found);
+  }
   if (file->raw) ::SetConsoleMode(file->handle, file->savedMode);
   if (file->appender != INVALID_HANDLE_VALUE) ::CloseHandle(file->appender);
   if (::CloseHandle(file->handle) != 0) return DosFault::None;

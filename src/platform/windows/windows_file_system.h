@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,7 @@ class WindowsFileSystem : public FileSystem {
   OpenResult create(const FileName& name) override;
   CountResult read(FileHandle handle, char* data, std::size_t size) override;
   CountResult write(FileHandle handle, const char* data, std::size_t size) override;
+  CountResult readAt(FileHandle handle, std::int64_t offset, char* data, std::size_t size) override;
   AppendResult append(FileHandle handle, const char* data, std::size_t size) override;
   DosFault reserve(FileHandle handle, std::size_t bytes) override;
   ChangeResult changeByte(FileHandle handle, std::int64_t offset, char from, char to) override;
@@ -60,6 +62,8 @@ class WindowsFileSystem : public FileSystem {
   OpenResult adopt(void* hostHandle);
   OpenFile* find(FileHandle handle);
 
+  // readAt may look a handle up from a second thread.
+  std::mutex filesGuard_;
   std::map<FileHandle, std::unique_ptr<OpenFile>> files_;
   FileHandle next_ = 5;  // DOS gave its programs 5 as the first free handle
 };

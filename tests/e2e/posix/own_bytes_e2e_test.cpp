@@ -29,12 +29,10 @@ constexpr milliseconds kGenerous{20000};
 const std::string kOld = "SP QQ9OLD @ QQ1BBS\r\nanterior\r\n/EX\r\n";
 const std::string kOther = "SP QQ9OTH @ QQ1BBS\r\notro programa\r\n/EX\r\n";
 
-// The launch with the room a message needs unforeseen: the file-size limit
-// and the reservation hidden from the server, so that a write falls short
-// and the take-out has work.
-std::optional<Launch> withoutRoomFirst(const Launch& launch) {
-  return traced(launch, {"prlimit64:error=ENOSYS", "fallocate:error=EOPNOTSUPP"});
-}
+// The launch with the room a message needs unforeseen, as on a file system
+// that reserves nothing, so that on a full disk a write falls short and the
+// take-out has work.
+std::optional<Launch> withoutRoomFirst(const Launch& launch) { return traced(launch, {"fallocate:error=EOPNOTSUPP"}); }
 
 // Standard input and output closed, as a start script's "<&- >&-" leaves
 // them: "mail.in" must not become descriptor 1, where '*Break*' would go
@@ -168,22 +166,21 @@ TEST(OwnBytes, AnotherProgramsMarkEndedMessagesStayWhole) {
   EXPECT_EQ(mail.find('\0'), std::string::npos);
 }
 
-// The run's room unforeseen (the limit and the reservation hidden from it,
-// as on a file system that reserves nothing), a message is cut short by the
-// file-size limit: it is taken out, so that the message another program
-// appends next is not stored as one with it.
+// The run's room unforeseen, a message is cut short by a full disk: it is
+// taken out, so that the message another program appends next is not
+// stored as one with it.
 TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
-  constexpr long long kLimit = 5000;
   for (const bool mark : {false, true}) {
     SCOPED_TRACE(mark ? "mail.in ended by a mark" : "mail.in without a mark");
-    DiskBbs bbs;
+    SmallDisk disk(64 * 1024);
+    if (disk.empty()) GTEST_SKIP() << "no small disk of the test's own here (root, mount namespaces)";
+    DiskBbs bbs(disk.root());
     bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
     bbs.write("system/hroute.sys", matchingLines(100));
     bbs.write("a.in", requestFrom("QQ4ABC"));
     bbs.write("mail.in", kOld + (mark ? "\x1a" : ""));
-    Launch launch{{bbs.path("a.in")}, bbs.root()};
-    launch.fileSizeLimit = kLimit;
-    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    disk.fillUntil(4096);
+    const std::optional<Launch> unforeseen = withoutRoomFirst(Launch{{bbs.path("a.in")}, bbs.root()});
     if (!unforeseen) GTEST_SKIP() << "strace cannot trace here";
     Server server(*unforeseen);
     EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
@@ -193,6 +190,8 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
     // A mark stays as it was, a line end of the run's own behind it.
     EXPECT_EQ(mail.substr(kOld.size(), 3), mark ? "\x1a\r\n" : "SP ");
 
+    // Room for the other program's message once the filler goes.
+    std::filesystem::remove(disk.path("filler"));
     const int fd = ::open(bbs.path("mail.in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, kOther.data(), kOther.size()), static_cast<ssize_t>(kOther.size()));
@@ -205,16 +204,17 @@ TEST(OwnBytes, ATakeOutThenAnotherProgramsMessageKeepsThemApart) {
   }
 }
 
-// While another program appends (the run's room unforeseen, as above), a
-// take-out that finds the file grown past
+// While another program appends (the run's room unforeseen), a take-out
+// that finds the file grown past
 // the cut message writes blanks over it, which the BBS passes over: the other
 // program's messages stay whole and apart. (One that appends between the
 // take-out's look at the length and its cut loses that message: no host
 // call closes that window.)
 TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
   constexpr long long kLimit = 6000;
-  constexpr int kRounds = 10;
+  constexpr int kRounds = 20;
   int cutWithIt = 0;
+  int blanked = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     DiskBbs bbs;
@@ -232,9 +232,13 @@ TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
       }
       if (fd >= 0) ::close(fd);
     });
+    // The server's file-size limit, which the other program has not: its
+    // appends in the held gap between the server's look at the limit and
+    // its write take the room the server counted on.
     Launch launch{{bbs.path("a.in")}, bbs.root()};
     launch.fileSizeLimit = kLimit;
-    const std::optional<Launch> unforeseen = withoutRoomFirst(launch);
+    const std::optional<Launch> unforeseen =
+        traced(launch, {"fallocate:error=EOPNOTSUPP:delay_enter=2ms", "lseek:delay_enter=1ms"});
     if (!unforeseen) {
       stop = true;
       other.join();
@@ -245,13 +249,19 @@ TEST(OwnBytes, ATakeOutBesideAnotherAppenderNeverGluesTwoMessages) {
     stop = true;
     other.join();
 
-    const Stored stored = storedFrom(bbs.read("mail.in").value_or(""));
+    const std::string mail = bbs.read("mail.in").value_or("");
+    // The message the limit cut short, blanked where it stands.
+    if (mail.find("\n        ") != std::string::npos) ++blanked;
+    const Stored stored = storedFrom(mail);
     EXPECT_EQ(stored.lost, 0);
     EXPECT_LE(wholeFor(stored, "QQ9OTH"), appended.load());
     EXPECT_GE(wholeFor(stored, "QQ9OTH"), appended.load() - 1);
     cutWithIt += appended.load() - wholeFor(stored, "QQ9OTH");
   }
   EXPECT_LE(cutWithIt, kRounds / 2);
+  // Where the other program's appends had passed the limit before the
+  // look, nothing was written at all: the blanks are the rest.
+  EXPECT_GT(blanked, 0);
 }
 
 // Standard output a full pipe that nobody reads: a stop still ends the run

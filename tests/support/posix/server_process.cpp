@@ -115,6 +115,7 @@ std::optional<Launch> traced(Launch launch, const std::vector<std::string>& inje
   args.insert(args.end(), launch.args.begin(), launch.args.end());
   launch.args = std::move(args);
   launch.program = "/usr/bin/strace";
+  launch.underTracer = true;
   return launch;
 }
 
@@ -249,6 +250,8 @@ Server::Server(const Launch& launch) {
     // A sanitized build would refuse a library loaded ahead of its runtime.
     asanOptions += std::string(asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
   }
+  // LeakSanitizer cannot work under ptrace, and would fail the run.
+  if (launch.underTracer && !asanOptions.empty()) asanOptions += ":detect_leaks=0";
   if (!asanOptions.empty()) envStrings.push_back("ASAN_OPTIONS=" + asanOptions);
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());

@@ -59,7 +59,8 @@ struct Launch {
   // The server sees an empty /dev, as in a container that has none: a mount
   // namespace of its own (canHideTheNullDevice tells whether one can be had).
   bool noNullDevice = false;
-  End err = End::Pipe;  // Pipe (captured) or Closed
+  End err = End::Pipe;       // Pipe (captured) or Closed
+  bool underTracer = false;  // set by traced()
   std::string program = ZARPEL_BINARY;
   std::string path = "/usr/bin:/bin";  // the PATH it sees
 };
