@@ -1,12 +1,9 @@
 #include "tools/setup_check.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
-#include "tools/import_check.h"
 #include "tools/try_run.h"
 
 namespace fs = std::filesystem;
@@ -17,25 +14,12 @@ namespace {
 
 constexpr std::size_t kKeyCounts = 4;
 constexpr std::size_t kServerName = 6;
-// The longest request file name the BBS writes; 01 to 09 are all as long.
-constexpr const char* kBbsRequestName = "l_serv09.in";
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
-}
-
-std::string unquoted(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  return std::string(value);
 }
 
 std::vector<std::string> words(std::string_view text) {
@@ -45,31 +29,16 @@ std::vector<std::string> words(std::string_view text) {
   return out;
 }
 
-// The three values of ZARPel.cfg as the server's field reader takes them:
-// a comma or a line end (CR LF, LF, or CR) ends a value, blanks around it
-// go, double quotes keep what they hold; the end-of-file mark ends the file.
-std::vector<std::string> configValues(std::string_view bytes) {
-  if (const std::size_t mark = bytes.find('\x1a'); mark != std::string_view::npos) bytes = bytes.substr(0, mark);
-  std::vector<std::string> values;
-  std::size_t at = 0;
-  while (at < bytes.size() && values.size() < 3) {
-    while (at < bytes.size() && bytes[at] == ' ') ++at;
-    std::string value;
-    if (at < bytes.size() && bytes[at] == '"') {
-      const std::size_t close = bytes.find('"', at + 1);
-      value = std::string(bytes.substr(at + 1, close == std::string_view::npos ? close : close - at - 1));
-      at = close == std::string_view::npos ? bytes.size() : close + 1;
-      while (at < bytes.size() && bytes[at] != ',' && bytes[at] != '\r' && bytes[at] != '\n') ++at;
-    } else {
-      const std::size_t end = std::min(bytes.find_first_of(",\r\n", at), bytes.size());
-      value = std::string(trimmed(bytes.substr(at, end - at)));
-      at = end;
-    }
-    if (at < bytes.size() && bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-    if (at < bytes.size()) ++at;
-    values.push_back(value);
+// What ends a value that the BBS keeps and a reader may not see: "a blank",
+// "a tab", "a CR (the file has DOS line ends)", or nothing.
+std::string hiddenEnd(std::string_view value) {
+  if (value.empty()) return {};
+  switch (value.back()) {
+    case ' ': return "a blank";
+    case '\t': return "a tab";
+    case '\r': return "a CR (the file has DOS line ends)";
+    default: return {};
   }
-  return values;
 }
 
 // A host path found component by component without regard to letter case,
@@ -96,16 +65,15 @@ fs::path caseBlind(const fs::path& path) {
 }
 
 // The host directory that a directory name of ZARPel.cfg names, taken from
-// the server directory as the server takes it: one drive C:, '\' or '/'.
+// the server directory as the server takes it there: one drive C:, '\' or '/'.
 std::optional<fs::path> serverDirectoryName(std::string_view name, const fs::path& serverDir) {
-  std::string path(name);
+  std::string path = anchoredDirectory(name, dosDirectory(serverDir));
   if (path.size() >= 2 && path[1] == ':') {
     if (upper(path.substr(0, 1)) != "C") return std::nullopt;
     path.erase(0, 2);
   }
   std::replace(path.begin(), path.end(), '\\', '/');
-  const fs::path host = !path.empty() && path[0] == '/' ? fs::path(path) : serverDir / path;
-  return caseBlind(host.lexically_normal());
+  return caseBlind(fs::path(path).lexically_normal());
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -128,33 +96,15 @@ fs::path linkEnd(fs::path path) {
   return fs::weakly_canonical(path, error);
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-class Report {
- public:
-  explicit Report(std::ostream& out) : out_(out) {}
-  void ok(const std::string& text) { out_ << "ok    " << text << "\n"; }
-  void note(const std::string& text) { out_ << "note  " << text << "\n"; }
-  void fail(const std::string& text) {
-    out_ << "FAIL  " << text << "\n";
-    ++failures_;
-  }
-  // A point the rest depends on failed: the rest is not checked.
-  bool stop(const std::string& what) {
-    out_ << "      (" << what << " cannot be checked)\n";
-    return false;
-  }
-  bool allLinedUp() const { return failures_ == 0; }
-  int failures() const { return failures_; }
-  std::ostream& out() { return out_; }
-
- private:
-  std::ostream& out_;
-  int failures_ = 0;
-};
-
-std::string lineOf(const BbsConfig::Setting& setting, const char* key) {
+std::string where(const BbsConfig::Setting& setting, const char* key) {
+  if (setting.line == 0) return key + std::string(" = ") + setting.value + " (" + setting.from + ")";
   return "line " + std::to_string(setting.line) + ": " + key + " = " + setting.value;
+}
+
+// A value shown with its ends, where an end the reader would not see matters.
+std::string quoted(const BbsConfig::Setting& setting, const char* key) {
+  if (setting.line == 0) return key + std::string(" = '") + shown(setting.value) + "' (" + setting.from + ")";
+  return "line " + std::to_string(setting.line) + ": " + key + " = '" + shown(setting.value) + "'";
 }
 
 const BbsConfig::Server* zarpelServer(const BbsConfig& config) {
@@ -167,71 +117,56 @@ const BbsConfig::Server* zarpelServer(const BbsConfig& config) {
   return nullptr;
 }
 
-std::string describeReply(const CheckedMessage& message) {
-  return "to " + message.to + (message.atBbs.empty() ? "" : " @ " + message.atBbs) + ", title '" +
-         shown(message.title) + "'";
+bool readable(const fs::path& file) {
+  std::error_code error;
+  return mayRead(file) && !fs::is_directory(file, error);
 }
 
-// Runs the server as the BBS would on a request, in a scratch copy of the
-// server directory, and reads what it appended as the BBS would.
-void checkAnswer(const fs::path& program, const fs::path& serverDir, const fs::path& dataDir,
-                 const CheckRequest& request, Report& report) {
-  const fs::path scratch = makeScratch();
-  copyTree(serverDir, scratch);
-  const auto old = entryNamed(scratch, "MAIL.IN", "mail.in");
-  const std::size_t before = old ? readFile(*old).size() : 0;
-  const fs::path requestPath = scratch / "l_serv01.in";
-  writeFile(requestPath, requestText(request.call, request.subject));
+// The settings the BBS itself uses, where fbbgetconf is found and answers:
+// one value a line, in the order asked.
+bool askTheBbs(const fs::path& getconf, const fs::path& file, BbsConfig& config, Report& report) {
+  const std::vector<std::string> keys = {"callsign", "data", "sdir", "import"};
+  std::vector<std::string> args = {"-f", file.string()};
+  args.insert(args.end(), keys.begin(), keys.end());
+  const std::optional<std::string> output = outputOf(getconf, args);
+  std::vector<std::string> lines;
+  if (output) {
+    std::istringstream in(*output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  if (lines.size() != keys.size()) {
+    report.note(getconf.string() + " -f " + file.string() + " gave no answer: the file is read as the BBS reads it");
+    return false;
+  }
+  const std::string from = "from " + getconf.string();
+  std::optional<BbsConfig::Setting>* settings[] = {&config.callsign, &config.data, &config.serverDir, &config.import};
+  for (std::size_t k = 0; k < keys.size(); ++k) *settings[k] = BbsConfig::Setting{lines[k], 0, from};
+  report.ok("the BBS's settings asked of " + getconf.string() + " -f " + file.string() + ", as the BBS reads them");
+  return true;
+}
 
-  const ServerEnd end = runServer(program, scratch, requestPath.string());
-  const auto written = entryNamed(scratch, "MAIL.IN", "mail.in");
-  const std::string bytes = written ? readFile(*written) : std::string();
-  const ImportReading reading = readImportFile(std::string_view(bytes).substr(std::min(before, bytes.size())));
-  std::size_t whole = 0;
-  for (const CheckedMessage& message : reading.messages) whole += message.verdict == Verdict::StoredWhole ? 1 : 0;
-  const bool exited = WIFEXITED(end.waitStatus);
-  const int status = exited ? WEXITSTATUS(end.waitStatus) : -1;
-  const std::string asked = "a request from " + request.call + " with the subject '" + request.subject + "'";
-  if (exited && status == 0 && !reading.messages.empty() && whole == reading.messages.size()) {
-    report.ok(asked + ", run as the BBS runs it in a copy of the server directory (" + scratch.string() +
-              "): answered with " + std::to_string(whole) + (whole == 1 ? " message" : " messages") +
-              " that the BBS would store whole, " + describeReply(reading.messages.front()));
-  } else {
-    std::string why = exited ? "exit status " + std::to_string(status) : "killed by a signal";
-    if (!end.standardError.empty()) why += ", '" + shown(firstLine(end.standardError)) + "'";
-    const std::size_t count = reading.messages.size();
-    why += ", " + std::to_string(count) + (count == 1 ? " message" : " messages") + " in mail.in, " +
-           std::to_string(whole) + " of " + (count == 1 ? "it" : "them") + " stored whole";
-    for (const CheckedMessage& message : reading.messages) {
-      if (message.verdict == Verdict::Discarded) why += "; one discarded: " + message.discardReason;
-      if (message.verdict == Verdict::CutEarly) why += "; one cut short: " + message.cutReason;
-      if (message.verdict == Verdict::StoredOtherwise) why += "; one stored otherwise: " + message.otherwiseReason;
-    }
-    report.fail(asked + ", run as the BBS runs it in a copy of the server directory (" + scratch.string() +
-                "), is not answered: " + why);
-  }
-
-  // The path the BBS hands over has the shape of its data directory: the
-  // server's name rules must take it. It is read from the data directory
-  // when there, never written; the scratch copy gets whatever the run writes.
-  const fs::path bbsRequest = dataDir / kBbsRequestName;
-  const ServerEnd shape = runServer(program, scratch, bbsRequest.string());
-  const std::string said = firstLine(shape.standardError);
-  const bool refused = said.find("error 64:") != std::string::npos || said.find("error 68:") != std::string::npos ||
-                       said.find("error 76:") != std::string::npos;
-  if (refused) {
-    report.fail("the request files the BBS writes, such as " + bbsRequest.string() + ", are refused by the server: '" +
-                shown(said) + "' (" + std::to_string(bbsRequest.string().size()) + " characters)");
-  } else {
-    report.ok("the request files the BBS writes, such as " + bbsRequest.string() + ", are taken by the server (" +
-              std::to_string(bbsRequest.string().size()) + " characters)");
-  }
-  std::error_code error;
-  if (request.keep) {
-    report.note("scratch directory kept: " + scratch.string());
-  } else {
-    fs::remove_all(scratch, error);
-  }
+// A key the file lacks takes the BBS's built-in default.
+void takeDefaults(const fs::path& file, BbsConfig& config, Report& report) {
+  const std::string prefix = installPrefixOf(file);
+  const BbsDefaults defaults = bbsDefaults(prefix);
+  const std::string other = prefix == "/usr" ? "/usr/local" : "/usr";
+  const BbsDefaults others = bbsDefaults(other);
+  const std::string from = "the BBS's built-in default";
+  std::vector<std::string> taken;
+  const auto fill = [&](std::optional<BbsConfig::Setting>& setting, const char* key, const std::string& value,
+                        const std::string& otherValue) {
+    if (setting) return;
+    setting = BbsConfig::Setting{value, 0, from};
+    taken.push_back(std::string(key) + " = " + value + " (" + otherValue + " under " + other + ")");
+  };
+  fill(config.serverDir, "sdir", defaults.serverDir, others.serverDir);
+  fill(config.data, "data", defaults.data, others.data);
+  fill(config.import, "import", defaults.import, others.import);
+  if (taken.empty()) return;
+  std::string text = "no fbbgetconf found (on the PATH, in /usr/sbin, /usr/local/sbin): for what " + file.string() +
+                     " does not set, the built-in defaults of a BBS installed under " + prefix + " are assumed:";
+  for (std::size_t i = 0; i < taken.size(); ++i) text += (i == 0 ? " " : "; ") + taken[i];
+  report.note(text);
 }
 
 }  // namespace
@@ -241,15 +176,18 @@ BbsConfig readBbsConfig(std::string_view text) {
   std::size_t number = 0;
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, lf));
+    const std::string_view raw = text.substr(0, lf);
     text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     ++number;
+    const std::string_view line = trimmed(raw);
     if (line.empty() || line.front() == '#') continue;
-    const std::size_t equals = line.find('=');
+    const std::size_t equals = raw.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string key = upper(trimmed(line.substr(0, equals)).substr(0, kKeyCounts));
-    const std::string value = unquoted(trimmed(line.substr(equals + 1)));
-    const BbsConfig::Setting setting{value, number};
+    const std::string key = upper(trimmed(raw.substr(0, equals)).substr(0, kKeyCounts));
+    std::string_view value = raw.substr(equals + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    const BbsConfig::Setting setting{std::string(value), number, {}};
     if (key == "CALL") {
       config.callsign = setting;
     } else if (key == "DATA") {
@@ -277,8 +215,20 @@ BbsConfig readBbsConfig(std::string_view text) {
   return config;
 }
 
+BbsDefaults bbsDefaults(const std::string& prefix) {
+  const std::string state = prefix == "/usr" ? "/var" : prefix + "/var";
+  return {prefix, prefix + "/lib/fbb/server", state + "/ax25/fbb", state + "/ax25/fbb/mail/mail.in"};
+}
+
+std::string installPrefixOf(const fs::path& bbsConfigFile) {
+  std::error_code error;
+  const std::string path = fs::absolute(bbsConfigFile, error).lexically_normal().string();
+  return path.rfind("/usr/local/", 0) == 0 ? "/usr/local" : "/usr";
+}
+
 fs::path defaultBbsConfigFile() {
-  const std::vector<fs::path> places = {"/etc/ax25/fbb.conf", "/usr/local/etc/ax25/fbb.conf"};
+  const std::vector<fs::path> places = {"/etc/ax25/fbb.conf", "/etc/ax25/fbb/fbb.conf", "/usr/local/etc/ax25/fbb.conf",
+                                        "/usr/local/etc/ax25/fbb/fbb.conf"};
   for (const fs::path& place : places) {
     std::error_code error;
     if (fs::exists(place, error)) return place;
@@ -286,27 +236,44 @@ fs::path defaultBbsConfigFile() {
   return places.front();
 }
 
+std::optional<fs::path> findFbbGetConf() {
+  std::vector<fs::path> places;
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    std::istringstream in(path);
+    for (std::string dir; std::getline(in, dir, ':');) places.emplace_back(dir.empty() ? "." : dir);
+  }
+  for (const char* dir : {"/usr/sbin", "/usr/local/sbin", "/usr/bin", "/usr/local/bin"}) places.emplace_back(dir);
+  for (const fs::path& dir : places) {
+    const fs::path program = dir / "fbbgetconf";
+    std::error_code error;
+    if (fs::is_regular_file(program, error) && mayRun(program)) return program;
+  }
+  return std::nullopt;
+}
+
 bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std::ostream& out) {
   Report report(out);
-  const bool found = access(bbsConfigFile.c_str(), R_OK) == 0 && !fs::is_directory(bbsConfigFile);
-  if (!found) {
+  if (!readable(bbsConfigFile)) {
     report.fail("cannot read the BBS's configuration file " + bbsConfigFile.string() +
                 " (name it: zarpel-try --check FILE)");
-    return false;
+    return report.close();
   }
-  const BbsConfig config = readBbsConfig(readFile(bbsConfigFile));
+  BbsConfig config = readBbsConfig(readFile(bbsConfigFile));
   report.ok("the BBS's configuration file " + bbsConfigFile.string());
-  if (geteuid() == 0) {
+  if (runsAsRoot()) {
     report.note(
         "checked as root, who may read and write nearly everything: the rights below hold for the BBS "
         "only if it runs as root too; else run the check as the BBS's user");
   }
+  const std::optional<fs::path> getconf = findFbbGetConf();
+  if (!getconf || !askTheBbs(*getconf, bbsConfigFile, config, report)) takeDefaults(bbsConfigFile, config, report);
 
   // The declaration.
   const BbsConfig::Server* server = zarpelServer(config);
   if (server == nullptr) {
     report.fail("no server line declares zarpel: add 'server = ZARPEL zarpel Route requests'");
-    return report.stop("the rest");
+    report.stop("the rest");
+    return report.close();
   }
   std::string declared =
       "line " + std::to_string(server->line) + ": server " + server->declaredName + " " + server->program;
@@ -322,26 +289,37 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
   }
   if (server->program.empty()) {
     report.fail("the server line names no program");
-    return report.stop("the rest");
+    report.stop("the rest");
+    return report.close();
   }
 
-  // The server directory and the program in it.
-  if (!config.serverDir) {
-    report.fail("no sdir line: the BBS runs 'cd SDIR ; ./" + server->program + " REQUEST' in its server directory");
-    return report.stop("the rest");
-  }
-  const fs::path serverDir = config.serverDir->value;
+  // The server directory and the program in it. The BBS runs
+  // 'cd SDIR ; ./PROGRAM REQUEST' through /bin/sh, which splits SDIR at blanks.
+  const BbsConfig::Setting& sdir = *config.serverDir;
+  const std::string sdirValue(trimmed(sdir.value));
   std::error_code error;
-  if (!fs::is_directory(serverDir, error)) {
-    report.fail(lineOf(*config.serverDir, "sdir") + ": not a directory");
-    return report.stop("the rest");
+  if (sdirValue.find_first_of(" \t") != std::string::npos) {
+    report.fail(quoted(sdir, "sdir") + ": holds a blank, and the BBS's 'cd " + sdir.value + " ; ./" + server->program +
+                "' through /bin/sh splits the directory there");
+    report.stop("the rest");
+    return report.close();
   }
-  report.ok(lineOf(*config.serverDir, "sdir") + ": the server directory, where the BBS runs its servers");
+  if (!fs::is_directory(sdirValue, error)) {
+    report.fail(where(sdir, "sdir") + ": not a directory");
+    report.stop("the rest");
+    return report.close();
+  }
+  if (const std::string end = hiddenEnd(sdir.value); !end.empty()) {
+    report.note(quoted(sdir, "sdir") + " ends in " + end + ", which the BBS keeps; the shell that runs 'cd SDIR ; ./" +
+                server->program + "' drops it");
+  }
+  const fs::path serverDir = fs::canonical(sdirValue, error);
+  report.ok(where(sdir, "sdir") + ": the server directory, where the BBS runs its servers");
   const fs::path program = serverDir / server->program;
   std::string programName = program.string();
   if (fs::is_symlink(fs::symlink_status(program, error)))
     programName += " (a link to " + linkEnd(program).string() + ")";
-  const bool runnable = fs::is_regular_file(program, error) && access(program.c_str(), X_OK) == 0;
+  const bool runnable = fs::is_regular_file(program, error) && mayRun(program);
   if (!fs::exists(program, error)) {
     report.fail(programName + ": missing; copy the program there, or link it (ln -s $(command -v zarpel) " +
                 program.string() + ")");
@@ -356,12 +334,11 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
   std::vector<std::string> values;
   if (!cfg) {
     report.fail("no ZARPel.cfg in " + serverDir.string() +
-                ": each request would get the notice 'Mal configurado "
-                "ZarPel!' instead of an answer");
-  } else if (access(cfg->c_str(), R_OK) != 0) {
+                ": each request would get the notice 'Mal configurado ZarPel!' instead of an answer");
+  } else if (!readable(*cfg)) {
     report.fail(cfg->string() + ": this user may not read it");
   } else {
-    values = configValues(readFile(*cfg));
+    for (const auto& value : readServerConfig(readFile(*cfg)).values) values.push_back(value.text);
     if (values.size() < 3) {
       report.fail(cfg->string() + ": holds " + std::to_string(values.size()) +
                   " of its three values (the BBS's call, the directory of hroute.sys, the routes per part)");
@@ -370,85 +347,105 @@ bool checkSetup(const fs::path& bbsConfigFile, const CheckRequest& request, std:
                 " routes per part");
     }
   }
-  const auto callOf = [](std::string_view call) { return upper(call.substr(0, call.find('.'))); };
   if (!config.callsign) {
     report.fail("no callsign line: the BBS's call cannot be compared with ZARPel.cfg's");
-  } else if (values.size() >= 1) {
-    if (callOf(values[0]) == callOf(config.callsign->value) && !callOf(values[0]).empty()) {
-      report.ok("ZARPel.cfg names the BBS's call " + callOf(config.callsign->value) + " (" +
-                lineOf(*config.callsign, "callsign") + ")");
-    } else {
-      report.fail("ZARPel.cfg names the call '" + values[0] + "', the BBS is " + callOf(config.callsign->value) + " (" +
-                  lineOf(*config.callsign, "callsign") +
-                  "): the answers would name another BBS, and the notice go to another call");
-    }
+  } else if (!values.empty()) {
+    checkCall(values[0], config.callsign->value, where(*config.callsign, "callsign"), report);
   }
+
+  const BbsConfig::Setting& data = *config.data;
   std::optional<fs::path> dataDir;
-  if (!config.data) {
-    report.fail("no data line: where the BBS keeps hroute.sys and writes its requests cannot be told");
+  if (const std::string end = hiddenEnd(data.value); !end.empty() && !fs::is_directory(data.value, error)) {
+    report.fail(quoted(data, "data") + " ends in " + end +
+                ", which the BBS keeps: no such directory, so the BBS cannot write its requests");
+  } else if (!fs::is_directory(data.value, error)) {
+    report.fail(where(data, "data") + ": not a directory, where the BBS keeps hroute.sys and writes its requests");
   } else {
-    dataDir = caseBlind(fs::path(config.data->value).lexically_normal());
+    dataDir = caseBlind(fs::canonical(data.value, error));
+  }
+  if (dataDir) {
     if (values.size() >= 2) {
       const auto named = serverDirectoryName(values[1], serverDir);
       if (!named) {
         report.fail("ZARPel.cfg names the directory '" + values[1] +
                     "' on a drive other than C:, the one drive the server has on this host");
       } else if (sameFile(*named, *dataDir)) {
-        report.ok("ZARPel.cfg's directory " + values[1] + " is the BBS's data directory (" +
-                  lineOf(*config.data, "data") + ")");
+        const std::string host = named->string() == values[1] ? "" : " (" + named->string() + ")";
+        report.ok("ZARPel.cfg's directory " + values[1] + host + " is the BBS's data directory (" +
+                  where(data, "data") + ")");
       } else {
         const std::string host = named->string() == values[1] ? "" : " (" + named->string() + ")";
         report.fail("ZARPel.cfg's directory " + values[1] + host + " is not the BBS's data directory (" +
-                    lineOf(*config.data, "data") + "), where the BBS keeps its hroute.sys");
+                    where(data, "data") + "), where the BBS keeps its hroute.sys");
       }
     }
     const auto table = entryNamed(*dataDir, "HROUTE.SYS", "hroute.sys");
     if (!table) {
       report.fail("no hroute.sys in " + dataDir->string() +
                   ": the BBS writes it from the messages it receives; until then every request gets the notice");
-    } else if (access(table->c_str(), R_OK) != 0) {
+    } else if (!readable(*table)) {
       report.fail(table->string() + ": this user may not read it");
     } else {
       report.ok(table->string() + ": readable");
     }
-    if (access(dataDir->c_str(), W_OK | X_OK) != 0) {
+    if (!mayWrite(*dataDir)) {
       report.fail(dataDir->string() + ": this user may not write in it, where the BBS writes its requests");
     }
   }
 
-  // The import file and the server directory's mail.in.
-  const auto existing = entryNamed(serverDir, "MAIL.IN", "mail.in");
-  const fs::path serverMail = existing ? *existing : serverDir / "mail.in";
+  // The import file and the server directory's mail.in: the server appends
+  // to the entry named mail.in in any case, and creates "mail.in" when there
+  // is none, so the BBS must import that file by that name.
+  const fs::path serverMail = serverDir / "mail.in";
+  std::vector<fs::path> others;
+  for (const fs::path& entry : entriesNamed(serverDir, "MAIL.IN")) {
+    if (entry.filename() != "mail.in") others.push_back(entry);
+  }
+  const bool spelledOtherwise = !fs::exists(fs::symlink_status(serverMail, error)) && !others.empty();
   const fs::path lands = linkEnd(serverMail);
   std::string written = serverMail.string();
   if (lands != fs::weakly_canonical(serverMail, error)) written += " (a link to " + lands.string() + ")";
-  if (!config.import) {
-    report.fail("no import line: the BBS imports its default file, not " + serverMail.string() +
-                "; add 'import = " + serverMail.string() + "'");
-  } else if (lands == linkEnd(config.import->value)) {
-    report.ok(lineOf(*config.import, "import") + ": the file the server appends to, " + written);
+  const BbsConfig::Setting& import = *config.import;
+  const fs::path importPath = import.value;
+  const bool sameDirectory = sameFile(linkEnd(importPath.parent_path()), serverDir);
+  if (const std::string end = hiddenEnd(import.value); !end.empty()) {
+    report.fail(quoted(import, "import") + " ends in " + end + ", which the BBS keeps: it imports the file '" +
+                shown(importPath.filename().string()) + "', never the server's " + written + "; remove the " +
+                end.substr(2, end.find(' ', 2) - 2));
+  } else if (fs::is_directory(importPath, error)) {
+    report.fail(where(import, "import") + ": a directory, which the BBS cannot import; name " + written);
+  } else if (linkEnd(importPath) == lands && spelledOtherwise) {
+    report.fail(where(import, "import") + ": the file the server creates, but while " + others.front().string() +
+                " is there the server appends to that one, which the BBS does not import; remove it");
+  } else if (linkEnd(importPath) == lands) {
+    report.ok(where(import, "import") + ": the file the server appends to, " + written);
+  } else if (sameDirectory && upper(importPath.filename().string()) == "MAIL.IN") {
+    report.fail(where(import, "import") +
+                ": the server appends to an entry of that name in any case while one is "
+                "there, but creates " +
+                serverMail.string() +
+                ", spelled so, when there is none: replies are lost "
+                "whenever the BBS has just imported and deleted the file; spell it import = " +
+                serverMail.string());
   } else {
-    report.fail(lineOf(*config.import, "import") + ": the BBS imports that file, the server appends to " + written +
+    report.fail(where(import, "import") + ": the BBS imports that file, the server appends to " + written +
                 "; point import there, or make " + serverMail.string() + " a link to the import file");
   }
   const fs::path landsIn = lands.parent_path();
-  if (access(landsIn.c_str(), W_OK | X_OK) != 0) {
+  if (!mayWrite(landsIn)) {
     report.fail(landsIn.string() + ": this user may not write in it, so mail.in cannot be created there");
-  } else if (fs::exists(lands, error) && access(lands.c_str(), W_OK) != 0) {
+  } else if (fs::exists(lands, error) && !mayWrite(lands)) {
     report.fail(lands.string() + ": this user may not write it");
   } else {
     report.ok(landsIn.string() + ": this user may create and write mail.in there");
   }
 
   if (runnable && dataDir) {
-    checkAnswer(program, serverDir, *dataDir, request, report);
+    checkAnswer({program, serverDir, cfg, *dataDir}, request, report);
   } else {
     report.stop("answering a request");
   }
-  out << (report.allLinedUp() ? "\nthe setup lines up.\n"
-                              : "\n" + std::to_string(report.failures()) +
-                                    (report.failures() == 1 ? " point does" : " points do") + " not line up.\n");
-  return report.allLinedUp();
+  return report.close();
 }
 
 }  // namespace zarpel::tool

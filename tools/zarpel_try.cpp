@@ -1,10 +1,8 @@
 // zarpel-try: has the server answer one request the way the BBS has it answer
 // one, in a scratch copy of a BBS server directory, and tells what the BBS
 // would make of the messages it appended to "mail.in"; or, with --check,
-// whether a server's setup lines up with the BBS's own configuration file.
-
-#include <sys/wait.h>
-#include <unistd.h>
+// whether a server's setup lines up with the BBS's own configuration (fbb.conf
+// on Linux, INIT.SRV on Windows).
 
 #include <filesystem>
 #include <fstream>
@@ -15,15 +13,15 @@
 #include <vector>
 
 #include "tools/import_check.h"
+#include "tools/init_srv_check.h"
 #include "tools/setup_check.h"
+#include "tools/setup_common.h"
 #include "tools/try_run.h"
 
 namespace fs = std::filesystem;
 using namespace zarpel::tool;
 
 namespace {
-
-constexpr const char* kRequestName = "l_serv01.in";
 
 struct Options {
   fs::path dir;
@@ -35,57 +33,86 @@ struct Options {
   std::optional<fs::path> check;
 };
 
+#ifdef _WIN32
+constexpr const char* kProgram = "zarpel-try.exe";
+constexpr const char* kServerName = "zarpel.exe";
+constexpr const char* kCheckUsage =
+    "       zarpel-try.exe --check [INIT.SRV] [--call CALL] [--subject TEXT] [--keep]\n";
+constexpr const char* kCheckText =
+    "With --check it reads the Windows BBS's INIT.SRV (by default\n"
+    "C:\\FBB\\SYSTEM\\INIT.SRV, else C:\\FBB\\INIT.SRV) and says, point by point,\n"
+    "whether the server's setup lines up with it: the import file, the MAIL.IN of\n"
+    "the BBS's working folder; the ZARPEL line of its list of servers and the\n"
+    "program the BBS would start; ZARPel.cfg there and HROUTE.SYS; then it has the\n"
+    "server answer a request in a scratch folder, as the BBS would run it, and\n"
+    "reads the answer as the BBS would, writing nothing in the BBS's folders.\n";
+#else
+constexpr const char* kProgram = "zarpel-try";
+constexpr const char* kServerName = "zarpel";
+constexpr const char* kCheckUsage = "       zarpel-try --check [FBB.CONF] [--call CALL] [--subject TEXT] [--keep]\n";
+constexpr const char* kCheckText =
+    "With --check it asks the BBS's fbbgetconf for its settings, or reads the BBS's\n"
+    "configuration file FBB.CONF (by default the first of /etc/ax25/fbb.conf,\n"
+    "/etc/ax25/fbb/fbb.conf, /usr/local/etc/ax25/fbb.conf and\n"
+    "/usr/local/etc/ax25/fbb/fbb.conf) as the BBS reads it, with the BBS's built-in\n"
+    "defaults for what it lacks, and says, point by point, whether the server's\n"
+    "setup lines up with it: the server line and its program in the server\n"
+    "directory, ZARPel.cfg with the BBS's call and data directory, hroute.sys, the\n"
+    "import file and the server directory's mail.in, the rights; then it has the\n"
+    "server answer a request as the BBS would run it, in a scratch directory, and\n"
+    "reads the answer as the BBS would, writing nothing in the BBS's directories.\n";
+#endif
+
 void usage(std::ostream& out) {
-  out << "usage: zarpel-try [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
-         "       zarpel-try --check [FBB.CONF] [--call CALL] [--subject TEXT] [--keep]\n"
-         "       zarpel-try -h | --help\n"
+  out << "usage: " << kProgram << " [--dir DIR] [--call CALL] [--subject TEXT] [--server PATH] [--keep]\n"
+      << kCheckUsage << "       " << kProgram << " -h | --help\n"
+      << "\n"
+         "Has the server answer a request from CALL with the subject TEXT the way the\n"
+         "BBS has it answer one in the BBS server directory DIR, but in a scratch\n"
+         "directory: ZARPel.cfg (its route table's directory taken from DIR, as the\n"
+         "server takes it there) and DIR's mail.in are copied there, the request is\n"
+         "written there as the BBS writes one, and the server runs on it as the BBS\n"
+         "runs it. Then it shows each message the run added to mail.in with what the\n"
+         "BBS would do with it: store it whole; store it otherwise than written (a\n"
+         "sender or bulletin id taken from its address line, a title that runs into\n"
+         "the text); cut it short; or discard it (a word, a callsign or an address its\n"
+         "address line may not hold, no /EX). DIR itself is only read.\n"
          "\n"
-         "Copies the BBS server directory DIR (ZARPel.cfg and the route table) to a\n"
-         "scratch directory, writes there a request from CALL with the subject TEXT the\n"
-         "way the BBS writes one, runs the server on it as the BBS does, and shows each\n"
-         "message appended to mail.in with what the BBS would do with it: store it whole;\n"
-         "store it otherwise than written (a sender or bulletin id taken from its\n"
-         "address line, a title that runs into the text); cut it short; or discard it\n"
-         "(a word, a callsign or an address its address line may not hold, no /EX).\n"
-         "\n"
-         "  --dir DIR       the server directory to copy (default: the bundled example)\n"
+         "  --dir DIR       the server directory (default: the bundled example)\n"
          "  --call CALL     the user's callsign (default QQ4ABC)\n"
          "  --subject TEXT  the subject of the user's message (default 'ARG @ QQ1BBS')\n"
-         "  --server PATH   the server to run (default: the zarpel beside this program)\n"
-         "  --keep          keep the scratch directory and say where it is\n"
+      << "  --server PATH   the server to run (default: the " << kServerName << " beside this program)\n"
+      << "  --keep          keep the scratch directory and say where it is\n"
+#ifdef _WIN32
+         "  --check [INIT.SRV]  check the setup against the BBS's INIT.SRV\n"
+#else
          "  --check [FBB.CONF]  check the setup against the BBS's configuration file\n"
+#endif
          "  -h, --help      print this text\n"
          "\n"
-         "With --check it reads the BBS's configuration file FBB.CONF (by default\n"
-         "/etc/ax25/fbb.conf, else /usr/local/etc/ax25/fbb.conf) and says, point by point,\n"
-         "whether the server's setup lines up with it: the server line and its program\n"
-         "in the server directory, ZARPel.cfg with the BBS's call and data directory,\n"
-         "hroute.sys, the import file and the server directory's mail.in, the rights;\n"
-         "then it has the server answer a request in a scratch copy of the server\n"
-         "directory, as the BBS would run it, and reads the answer as the BBS would.\n"
-         "The subject is 'ARG' there unless --subject names another.\n"
+      << kCheckText
+      << "The subject is 'ARG' there unless --subject names another.\n"
          "\n"
          "Exit status: 0 when the server ended with status 0 and the BBS would store\n"
-         "every message whole, as written (with --check: when everything lines up);\n"
-         "1 otherwise (a message stored otherwise than written, cut short or\n"
-         "discarded, no mail.in; a point that does not line up); 2 for a wrong use.\n";
+         "every message the run added whole, as written (with --check: when every\n"
+         "point lines up); 1 otherwise (a message stored otherwise than written, cut\n"
+         "short or discarded, no message added; a point that does not line up); 2\n"
+         "for a wrong use (an unknown option, an option without its value, a DIR that\n"
+         "is no directory, a server that cannot be run) or when the tool itself cannot\n"
+         "go on.\n";
 }
 
-fs::path selfPath(const char* argv0) {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::absolute(argv0) : self;
-}
-
-// Installed, the examples are in ../share/doc/zarpel/; in the build tree, a
-// file beside the program names the source tree's.
+// Installed, the examples are in ../share/doc/zarpel/ (in the zip, EXAMPLES
+// beside the program); in the build tree, a file beside the program names
+// the source tree's.
 fs::path defaultExamples(const fs::path& self) {
-  std::vector<fs::path> candidates = {self.parent_path() / ".." / "share" / "doc" / "zarpel" / "examples"};
+  std::vector<fs::path> candidates = {self.parent_path() / ".." / "share" / "doc" / "zarpel" / "examples",
+                                      self.parent_path() / "EXAMPLES"};
   std::string built;
   if (std::getline(std::ifstream(self.parent_path() / "zarpel-try.examples"), built)) candidates.push_back(built);
   for (const fs::path& candidate : candidates) {
     std::error_code error;
-    if (fs::is_regular_file(candidate / "ZARPel.cfg", error)) return fs::canonical(candidate);
+    if (entryNamed(candidate, "ZARPEL.CFG") && fs::is_directory(candidate, error)) return fs::canonical(candidate);
   }
   fail("no example directory found; name a server directory with --dir");
 }
@@ -128,7 +155,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--keep" && !value) {
       options.keep = true;
     } else {
-      usage(std::cerr);
+      std::cerr << kProgram << ": unknown option: " << shown(argv[i]) << "\n"
+                << "Try '" << kProgram << " --help'.\n";
       std::exit(kUsageStatus);
     }
   }
@@ -137,16 +165,18 @@ Options parseOptions(int argc, char** argv) {
       fail(
           "--check runs the program that the BBS's configuration names, in its server directory: no --dir, no "
           "--server");
-    if (options.check->empty()) options.check = defaultBbsConfigFile();
+    if (options.check->empty()) options.check = kWindowsHost ? defaultInitSrv() : defaultBbsConfigFile();
     if (!haveSubject) options.subject = "ARG";
     return options;
   }
   if (!haveDir) options.dir = defaultExamples(self);
-  if (!haveServer) options.server = self.parent_path() / "zarpel";
+  if (!haveServer) options.server = self.parent_path() / kServerName;
   std::error_code error;
-  if (!fs::is_directory(options.dir, error)) fail("no directory " + options.dir.string());
+  if (!fs::is_directory(options.dir, error)) fail("no directory '" + options.dir.string() + "'");
   options.dir = fs::canonical(options.dir);
-  if (access(options.server.c_str(), X_OK) != 0) fail("cannot run the server " + options.server.string());
+  if (options.server.empty() || !fs::is_regular_file(options.server, error) || !mayRun(options.server)) {
+    fail("cannot run the server '" + options.server.string() + "'");
+  }
   options.server = fs::absolute(options.server);
   return options;
 }
@@ -166,16 +196,19 @@ std::vector<std::string> oddLineEnds(std::string_view bytes) {
   return ends;
 }
 
-std::string statusText(int waitStatus, bool& normal) {
+std::string statusText(const ServerEnd& end, bool& normal) {
   normal = false;
-  if (WIFSIGNALED(waitStatus)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
-  const int status = WEXITSTATUS(waitStatus);
-  normal = status == 0;
-  switch (status) {
+  if (!end.exited) return "killed by signal " + std::to_string(end.status);
+  normal = end.status == 0;
+  if constexpr (kWindowsHost) {
+    return std::to_string(end.status) + (end.status == 0 ? " (a normal end" : " (a failure") +
+           "; the Windows BBS never sees it)";
+  }
+  switch (end.status) {
     case 0: return "0 (a normal end)";
     case 10: return "10 (the BBS would keep the request message)";
     default:
-      return std::to_string(status) +
+      return std::to_string(end.status) +
              " (the BBS would log \"Error starting server\" and send its sysop a"
              " \"*** SERVER ERROR ***\" message)";
   }
@@ -229,11 +262,13 @@ std::string cutText(const zarpel::CheckedMessage& message) {
   return text + lineRange(from, message.lostTo) + " are lost";
 }
 
+// The bytes the run added to mail.in, as the BBS would read them.
 bool showMailIn(const std::string& bytes, std::size_t before) {
   const zarpel::ImportReading reading = zarpel::readImportFile(bytes);
   const std::vector<std::string> ends = oddLineEnds(bytes);
-  std::cout << "\nmail.in: " << bytes.size() << " bytes";
-  if (before > 0) std::cout << " (" << before << " of them there before the run)";
+  std::cout << "\nmail.in: " << bytes.size() << " bytes added by the run";
+  if (before > 0)
+    std::cout << " (the " << before << " bytes it held before, copied from the directory, are not listed)";
   std::cout << ", " << reading.messages.size() << (reading.messages.size() == 1 ? " message" : " messages")
             << ". Each line is shown between | marks, without its CR LF.\n";
 
@@ -301,45 +336,72 @@ bool showMailIn(const std::string& bytes, std::size_t before) {
 
 int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
-  if (options.check)
-    return checkSetup(*options.check, {options.call, options.subject, options.keep}, std::cout) ? 0 : 1;
+  if (options.check) {
+    const CheckRequest request{options.call, options.subject, options.keep};
+    const bool linedUp = kWindowsHost ? checkWindowsSetup(*options.check, request, std::cout)
+                                      : checkSetup(*options.check, request, std::cout);
+    return linedUp ? 0 : 1;
+  }
 
   const fs::path scratch = makeScratch();
-  copyTree(options.dir, scratch);
   std::error_code error;
+  std::string copied;
+  if (const auto cfg = entryNamed(options.dir, "ZARPEL.CFG", "ZARPel.cfg")) {
+    const ServerConfigFile config = readServerConfig(readFile(*cfg));
+    const std::string bytes = anchoredConfig(config, options.dir);
+    writeFile(scratch / cfg->filename(), bytes);
+    copied = cfg->filename().string();
+    if (bytes != config.bytes)
+      copied += " (its table directory '" + config.values[1].text + "' taken from the directory)";
+  }
+  std::size_t before = 0;
+  if (const auto old = entryNamed(options.dir, "MAIL.IN", "mail.in"); old && fs::is_regular_file(*old, error)) {
+    const std::string bytes = readFile(*old);
+    before = bytes.size();
+    writeFile(scratch / old->filename(), bytes);
+    copied += (copied.empty() ? "" : " and ") + old->filename().string();
+  }
 
   const std::string request = requestText(options.call, options.subject);
-  const fs::path requestPath = scratch / kRequestName;
+  const fs::path requestPath = scratch / kFirstRequestName;
   writeFile(requestPath, request);
 
-  std::size_t before = 0;
-  if (const auto old = entryNamed(scratch, "MAIL.IN", "mail.in")) before = readFile(*old).size();
-
-  std::cout << "BBS server directory " << options.dir.string() << ", copied to " << scratch.string() << "\n"
+  std::cout << "BBS server directory " << options.dir.string() << "; "
+            << (copied.empty() ? std::string("nothing") : copied) << " copied to " << scratch.string() << "\n"
             << "request file " << requestPath.string() << ", as the BBS writes it:\n";
   std::istringstream lines(request);
   for (std::string line; std::getline(lines, line);) std::cout << "  |" << shown(line) << "|\n";
   if (options.subject.size() > kSubjectKept) {
     std::cout << "  (the subject is cut to " << kSubjectKept << " characters, as the BBS cuts it)\n";
   }
-  std::cout << "the BBS runs: cd " << scratch.string() << " ; " << options.server.string() << " "
-            << requestPath.string() << "\n";
+  if constexpr (kWindowsHost) {
+    std::cout << "the BBS runs, in " << scratch.string() << ": " << options.server.string() << " "
+              << requestPath.string() << "\n";
+  } else {
+    std::cout << "the BBS runs: cd " << scratch.string() << " ; " << options.server.string() << " "
+              << requestPath.string() << "\n";
+  }
 
   const ServerEnd end = runServer(options.server, scratch, requestPath.string());
   bool normal = false;
-  std::cout << "\nserver exit status: " << statusText(end.waitStatus, normal) << "\n";
+  std::cout << "\nserver exit status: " << statusText(end, normal) << "\n";
   if (end.standardError.empty()) {
     std::cout << "server standard error: nothing\n";
   } else {
     std::istringstream errLines(end.standardError);
-    for (std::string line; std::getline(errLines, line);) std::cout << "server standard error: " << shown(line) << "\n";
+    for (std::string line; std::getline(errLines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::cout << "server standard error: " << shown(line) << "\n";
+    }
   }
 
   bool allWhole = false;
-  if (const auto mailIn = entryNamed(scratch, "MAIL.IN", "mail.in")) {
-    allWhole = showMailIn(readFile(*mailIn), before);
+  const auto mailIn = entryNamed(scratch, "MAIL.IN", "mail.in");
+  const std::string bytes = mailIn ? readFile(*mailIn) : std::string();
+  if (bytes.size() > before) {
+    allWhole = showMailIn(bytes.substr(before), before);
   } else {
-    std::cout << "\nno mail.in: the user gets no answer.\n";
+    std::cout << "\nnothing added to mail.in: the user gets no answer.\n";
   }
 
   if (options.keep) {

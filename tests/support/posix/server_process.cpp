@@ -49,6 +49,7 @@ ProcessResult runBinary(const ServerRun& run) {
   launch.cwd = run.cwd;
   launch.fakeTime = run.fakeTime;
   launch.program = run.program;
+  launch.path = run.path;
   live::Server server(launch);
   // Far past any run of a test; a run still going then is a fault.
   const std::optional<int> status = server.waitForExit(live::milliseconds(120000));
@@ -235,7 +236,7 @@ Server::Server(const Launch& launch) {
 #endif
   argStrings.push_back(launch.program);
   argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
-  std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
+  std::vector<std::string> envStrings{"PATH=" + launch.path, "TZ=UTC", "LC_ALL=C"};
   if (const char* value = std::getenv("UBSAN_OPTIONS")) envStrings.push_back(std::string("UBSAN_OPTIONS=") + value);
   std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
   if (launch.fakeTime) {

@@ -62,6 +62,7 @@ struct Launch {
   End err = End::Pipe;       // Pipe (captured) or Closed
   bool underTracer = false;  // set by traced()
   std::string program = ZARPEL_BINARY;
+  std::string path = "/usr/bin:/bin";  // the PATH it sees
 };
 
 // Whether this process may give a server a mount namespace of its own
@@ -168,6 +169,7 @@ struct ServerRun {
   std::string cwd;
   std::optional<std::string> fakeTime = std::nullopt;  // as in Launch
   std::string program = ZARPEL_BINARY;
+  std::string path = "/usr/bin:/bin";  // as in Launch
 };
 
 // Runs the binary to its end, a live::Server with standard input /dev/null

@@ -81,14 +81,14 @@ struct RunningExe::Parts {
   HANDLE process = nullptr;
 };
 
-RunningExe::RunningExe(std::string_view commandText, const std::string& cwd, void* output)
+RunningExe::RunningExe(std::string_view commandText, const std::string& cwd, void* output, const std::string& exe)
     : parts_(std::make_unique<Parts>(freshDirectory("zarpel-out-"))) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE nul =
       ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) throw failure("NUL");
 
-  const std::wstring program = fs::absolute(fs::path(ZARPEL_BINARY)).wstring();
+  const std::wstring program = fs::absolute(fs::path(exe)).wstring();
   std::wstring commandLine = L"\"" + program + L"\"" + wide(commandText);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -130,6 +130,8 @@ ExeResult RunningExe::result() {
   return result;
 }
 
-ExeResult runExe(std::string_view commandText, const std::string& cwd) { return RunningExe(commandText, cwd).result(); }
+ExeResult runExe(std::string_view commandText, const std::string& cwd, const std::string& exe) {
+  return RunningExe(commandText, cwd, nullptr, exe).result();
+}
 
 }  // namespace zarpel::testing

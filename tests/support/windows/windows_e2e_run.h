@@ -16,7 +16,7 @@ struct ExeResult {
   std::string err;
 };
 
-// The built zarpel.exe, started with `commandText` written after its name in
+// The built zarpel.exe (or `exe`), started with `commandText` written after its name in
 // the command line, as it is, in `cwd`; standard input is NUL, standard
 // output and standard error are captured, or standard output is `output`
 // (an inheritable HANDLE) when one is given, and is then not captured. It
@@ -24,7 +24,8 @@ struct ExeResult {
 // object goes is ended.
 class RunningExe {
  public:
-  RunningExe(std::string_view commandText, const std::string& cwd, void* output = nullptr);
+  RunningExe(std::string_view commandText, const std::string& cwd, void* output = nullptr,
+             const std::string& exe = ZARPEL_BINARY);
   ~RunningExe();
   RunningExe(const RunningExe&) = delete;
   RunningExe& operator=(const RunningExe&) = delete;
@@ -41,6 +42,6 @@ class RunningExe {
 };
 
 // Runs it to its end.
-ExeResult runExe(std::string_view commandText, const std::string& cwd);
+ExeResult runExe(std::string_view commandText, const std::string& cwd, const std::string& exe = ZARPEL_BINARY);
 
 }  // namespace zarpel::testing
