@@ -119,7 +119,7 @@ Input inputOf(const std::uint8_t* data, std::size_t size) {
 void install(FakePlatform& fake, const Input& in) {
   if (in.device) fake.memory.addCharacterDevice(kFile, in.file);
   else fake.memory.addFile(kFile, in.file);
-  if (in.readFault) fake.files.failCall(FileOp::Read, in.readFault->first, in.readFault->second);
+  if (in.readFault) fake.files.failCall(FileSystemCall::Read, in.readFault->first, in.readFault->second);
 }
 
 void checkValue(const Input& in, std::string_view value) {

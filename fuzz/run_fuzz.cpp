@@ -271,7 +271,7 @@ bool failedTheLastClose(FakePlatform& fake, const Scenario& s) {
   const std::vector<CallRecord>& log = fake.files.log();
   if (s.faultAt < 1 || static_cast<std::size_t>(s.faultAt) != log.size()) return false;
   const CallRecord& failed = log.back();
-  return failed.op == FileOp::Close && failed.path == kMailIn && failed.fault != DosFault::None;
+  return failed.op == FileSystemCall::Close && failed.path == kMailIn && failed.fault != DosFault::None;
 }
 
 void check(FakePlatform& fake, const Scenario& s, int status) {
@@ -340,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Scenario s = scenarioOf(data, size);
   FakePlatform fake;
   setUp(fake, s);
-  const int status = runServer(fake, (s.flags & kCommandGiven) ? s.parts[4] : std::string(kRequestPath));
+  const int status = runOnFake(fake, (s.flags & kCommandGiven) ? s.parts[4] : std::string(kRequestPath));
   if (std::getenv("RUN_FUZZ_SHOW") != nullptr) {
     // To look at what an input does: the status, standard error, "mail.in".
     std::ostringstream calls;

@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
               << requestPath.string() << "\n";
   }
 
-  const ServerEnd end = runServer(options.server, scratch, requestPath.string());
+  const ServerEnd end = launchServer(options.server, scratch, requestPath.string());
   bool normal = false;
   std::cout << "\nserver exit status: " << statusText(end, normal) << "\n";
   if (end.standardError.empty()) {

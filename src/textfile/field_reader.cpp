@@ -73,7 +73,7 @@ void FieldReader::openInput(std::string_view name, int number) {
   const OpenResult opened = breaks_.waiting([&] { return files_.open(dos.file, Access::Read); });
   if (opened.fault != DosFault::None) {
     table_.giveRoom(room);
-    raiseFileFault(opened.fault, FileCall::OpenToRead, files_, dos.file);
+    raiseFileFault(opened.fault, FileStep::OpenToRead, files_, dos.file);
   }
 
   auto file = std::make_unique<OpenFile>();

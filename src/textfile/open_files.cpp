@@ -34,14 +34,14 @@ void OpenFiles::release(int number) {
 void OpenFiles::close(int number) {
   OpenFile* file = find(number);
   if (file == nullptr) return;
-  const FileCall call = transferOf(file->device);
+  const FileStep step = transferOf(file->device);
   const FileName name = file->name;
   // Its worker reads the handle until it is joined.
   file->readAhead.reset();
   // A writer holds no handle until its message goes in.
   const DosFault fault = file->handle >= 0 ? files_.close(file->handle) : DosFault::None;
   release(number);
-  if (fault != DosFault::None) raiseFileFault(fault, call, files_, name);
+  if (fault != DosFault::None) raiseFileFault(fault, step, files_, name);
 }
 
 void OpenFiles::closeAll() {

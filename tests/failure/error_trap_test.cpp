@@ -53,7 +53,7 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
     if (std::string(row.missing) == "route table") setup.table.reset();
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(runOnFake(fake), 1);
     EXPECT_EQ(mailIn(fake), row.expected);
     EXPECT_EQ(fake.console.out, "\x07");
     EXPECT_EQ(fake.console.err, "zarpel: error 53: File not found: " + row.file + "\n");
@@ -68,7 +68,7 @@ TEST(ErrorTrap, ThreeRunsAppendThreeNotices) {
   setup.config = "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n";
   setup.table.reset();
   install(fake, setup);
-  for (int run = 0; run < 3; ++run) EXPECT_EQ(runServer(fake), 1);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), notice("QQ1BBS") + notice("QQ1BBS") + notice("QQ1BBS"));
 }
 
@@ -103,7 +103,7 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
     setup.config = row.config;
     setup.mailIn = "earlier\r\n";
     install(fake, setup);
-    EXPECT_EQ(runServer(fake, row.command), 1);
+    EXPECT_EQ(runOnFake(fake, row.command), 1);
     EXPECT_EQ(mailIn(fake), "earlier\r\n");
     EXPECT_EQ(fake.console.out, "");
     EXPECT_EQ(fake.console.err, row.err);
@@ -114,7 +114,7 @@ TEST(ErrorTrap, BannerTouchesNoFileAndEndsWithZero) {
   for (const char* command : {"", "   "}) {
     SCOPED_TRACE(command);
     FakePlatform fake;
-    EXPECT_EQ(runServer(fake, command), 0);
+    EXPECT_EQ(runOnFake(fake, command), 0);
     EXPECT_EQ(fake.console.out,
               "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
               "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
@@ -132,8 +132,8 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
   setup.table.reset();
   setup.mailIn = "earlier\r\n\x1a";
   install(fake, setup);
-  fake.files.failCall(FileOp::Append, 1, DosFault::Refused);
-  EXPECT_EQ(runServer(fake), 1);
+  fake.files.failCall(FileSystemCall::Append, 1, DosFault::Refused);
+  EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a") << "the end mark is put back";
   EXPECT_EQ(fake.console.out, "\x07\r\nPath/File access error in ZARPEL\r\n");
   EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error: C:\\BBS\\MAIL.IN\n");
@@ -157,7 +157,7 @@ TEST(ErrorTrap, AClockThatCannotBeReadIsADeviceFailure) {
     setup.mailIn = "earlier\r\n";
     install(fake, setup);
     fake.clock.failFrom(failingRead);
-    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(runOnFake(fake), 1);
     const std::vector<std::string> messages = messagesOf(mailIn(fake).substr(9));
     EXPECT_EQ(mailIn(fake).substr(0, 9), "earlier\r\n");
     EXPECT_EQ(messages.size(), static_cast<std::size_t>(failingRead - 1));
@@ -176,9 +176,9 @@ TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {
   install(fake, setup);
   int calls = 0;
   fake.files.beforeCall = [&calls](const CallRecord& call) {
-    if (call.op == FileOp::Append && ++calls == 1) throw std::bad_alloc();
+    if (call.op == FileSystemCall::Append && ++calls == 1) throw std::bad_alloc();
   };
-  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n");
   EXPECT_EQ(fake.console.err, "zarpel: error 7: Out of memory\n");
   EXPECT_EQ(fake.memory.openHandles(), 0);

@@ -27,7 +27,7 @@ namespace {
 
 using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
-using zarpel::testing::FileOp;
+using zarpel::testing::FileSystemCall;
 
 using zarpel::testing::kMailIn;
 
@@ -88,8 +88,8 @@ TEST(ReplyWriter, WritesTheTwoPartReplyByteForByte) {
 
   EXPECT_EQ(rig.mail(), testing::kWorkedExampleMailIn);
   EXPECT_EQ(rig.fake.clock.reads(), 2);
-  EXPECT_EQ(rig.fake.files.count(FileOp::Append), 2) << "one write for each message";
-  EXPECT_EQ(rig.fake.files.count(FileOp::Write), 0);
+  EXPECT_EQ(rig.fake.files.count(FileSystemCall::Append), 2) << "one write for each message";
+  EXPECT_EQ(rig.fake.files.count(FileSystemCall::Write), 0);
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(2); }), Code::BadFileNameOrNumber) << "number 2 is free";
 }
@@ -294,9 +294,9 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
       rig.stack.journal.takeOut();
       const std::string mail = rig.mail();
       EXPECT_TRUE(mail == former || mail == afterFirst || mail == whole) << ::testing::PrintToString(mail);
-      const FileOp op = rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op;
+      const FileSystemCall op = rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op;
       // A close that fails after the last message went in whole leaves it.
-      if ((!shortWrite || op == FileOp::Write || op == FileOp::Append) && k != calls) {
+      if ((!shortWrite || op == FileSystemCall::Write || op == FileSystemCall::Append) && k != calls) {
         EXPECT_NE(code, std::nullopt);
         EXPECT_NE(mail, whole);
       }

@@ -143,7 +143,7 @@ TEST(RouteScanner, AnswersEachTableAsItsPartsAndTotal) {
     setup.table = row.table;
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), 0);
+    EXPECT_EQ(runOnFake(fake), 0);
     EXPECT_EQ(mailIn(fake), reply(row.key, row.parts, row.total));
     EXPECT_EQ(fake.console.out, "");
     EXPECT_EQ(fake.console.err, "");
@@ -161,7 +161,7 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   install(fake, setup);
   fake.clock.queue({{2024, 11, 28, 21, 7, 45, 20}, {2024, 11, 28, 21, 7, 45, 70}});
 
-  EXPECT_EQ(runServer(fake), 0);
+  EXPECT_EQ(runOnFake(fake), 0);
   EXPECT_EQ(mailIn(fake), part("ARG", 1, {"QQ3XYZ.BA.ARG.SOAM", "QQ5XYZ.SF.ARG.SOAM"}, false, "21:07:45") +
                               part("ARG", 2, {"QQ6XYZ.CO.ARG.SOAM"}, true, "21:07:46") + trailer(3));
   EXPECT_EQ(fake.clock.reads(), 2);
@@ -171,7 +171,8 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   // opened once for each message.
   std::vector<std::string> opensAndCloses;
   for (const CallRecord& call : fake.files.log()) {
-    if (call.op != FileOp::Open && call.op != FileOp::Create && call.op != FileOp::Close) continue;
+    if (call.op != FileSystemCall::Open && call.op != FileSystemCall::Create && call.op != FileSystemCall::Close)
+      continue;
     if (call.path != "C:\\BBS\\SYSTEM\\HROUTE.SYS" && call.path != kMailIn) continue;
     opensAndCloses.push_back(std::string(nameOf(call.op)) + " " + call.path);
   }
@@ -192,7 +193,7 @@ TEST(RouteScanner, EmptyDataDirReadsTheTableAtTheRootOfTheDrive) {
   install(fake, setup);
   fake.memory.addFile("C:\\HROUTE.SYS", "V QQ9ROOT.#BA.ARG.SOAM\r\n");
 
-  EXPECT_EQ(runServer(fake), 0);
+  EXPECT_EQ(runOnFake(fake), 0);
   EXPECT_EQ(mailIn(fake), reply("ARG", {{"QQ9ROOT.#BA.ARG.SOAM"}}, 1));
 }
 
@@ -230,7 +231,7 @@ TEST(RouteScanner, FailedScanKeepsOnlyTheWholePartsBeforeIt) {
       if (hadMail) setup.mailIn = before;
       install(fake, setup);
 
-      EXPECT_EQ(runServer(fake), 1);
+      EXPECT_EQ(runOnFake(fake), 1);
       const std::string expected = (hadMail ? before : "") + row.written;
       EXPECT_EQ(mailIn(fake), expected.empty() ? "<missing>" : expected);
       EXPECT_EQ(fake.console.out, "");
@@ -249,7 +250,7 @@ TEST(RouteScanner, TwoThousandMatchesFitOnePart) {
   setup.table = table;
   install(fake, setup);
 
-  EXPECT_EQ(runServer(fake), 0);
+  EXPECT_EQ(runOnFake(fake), 0);
   EXPECT_EQ(mailIn(fake), reply("ARG", {Routes(2000, "ARG")}, 2000));
 }
 
@@ -268,7 +269,7 @@ TEST(RouteScanner, LongFieldNeedsRoomForItselfAndItsCopy) {
     setup.table = "V " + route + "\r\n";
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), row.status);
+    EXPECT_EQ(runOnFake(fake), row.status);
     if (row.status == 0) {
       EXPECT_TRUE(mailIn(fake) == reply("ARG", {{route}}, 1));
     } else {
@@ -289,7 +290,7 @@ TEST(RouteScanner, TotalPast32767Overflows) {
   setup.table = table;
   install(fake, setup);
 
-  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(runOnFake(fake), 1);
   std::string expected;
   for (int k = 1; k <= 16; ++k) expected += part("A", k, Routes(2000, "A"), false);
   EXPECT_EQ(mailIn(fake), expected);

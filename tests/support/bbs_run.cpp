@@ -14,7 +14,7 @@ void install(FakePlatform& fake, const BbsSetup& setup) {
   fake.clock.set(ClockReading{2024, 11, 28, 21, 7, 45, 20});
 }
 
-int runServer(FakePlatform& fake, const std::string& commandText) {
+int runOnFake(FakePlatform& fake, const std::string& commandText) {
   Platform platform = fake.platform(commandText);
   return zarpel::runServer(platform);
 }

@@ -34,7 +34,7 @@ inline constexpr const char* kMailIn = "C:\\BBS\\MAIL.IN";
 
 void install(FakePlatform& fake, const BbsSetup& setup);
 // Runs the server with the request path as its command text.
-int runServer(FakePlatform& fake, const std::string& commandText = kRequestPath);
+int runOnFake(FakePlatform& fake, const std::string& commandText = kRequestPath);
 // "mail.in" after the run, or "<missing>".
 std::string mailIn(FakePlatform& fake);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_texts.h"
+#include "platform/posix/posix_host_texts.h"
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
 #include "support/worked_example.h"
@@ -193,7 +193,7 @@ TEST_F(ServerBinary, ZarpelTryFindsTheRoutesThatWouldEndTheReplyStoredWhole) {
 // The options answer and touch no file, also where a configuration waits
 // to be read; an unknown one says so on standard error with status 2.
 TEST(ServerBinaryOptions, AnswerAndTouchNothing) {
-  const std::string usage(posixTexts().usage);
+  const std::string usage(posixHostTexts().usage);
   const std::string version = "zarpel " ZARPEL_VERSION "\n";
   const std::string tryHelp = "Try 'zarpel --help'.\n";
   struct Row {
