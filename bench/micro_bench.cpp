@@ -15,7 +15,7 @@
 #include "support/fake_platform.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
-#include "textfile/key_search.h"
+#include "scan/key_search.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"

@@ -7,7 +7,7 @@
 #include "failure/run_error.h"
 #include "request/file_numbers.h"
 #include "textfile/int16.h"
-#include "textfile/key_search.h"
+#include "scan/key_search.h"
 
 namespace zarpel {
 

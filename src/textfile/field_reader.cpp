@@ -5,10 +5,10 @@
 
 #include "failure/file_fault.h"
 #include "failure/run_error.h"
+#include "scan/end_mark.h"
+#include "scan/line_skim.h"
 #include "textfile/dos_name.h"
-#include "textfile/end_mark.h"
 #include "textfile/integer_field.h"
-#include "textfile/line_skim.h"
 
 namespace zarpel {
 
@@ -304,7 +304,9 @@ bool FieldReader::skimLines(int number, const KeyScout& scout,
     end = lastLineEnd(in);
     if (end == in.position()) return false;
   }
-  return skimWholeLines(in, end, scout, table_.store(), onMatch);
+  const TextStore& store = table_.store();
+  return skimWholeLines(
+      in, end, scout, [&store] { return store.longestFitting(Text::kMaxLength); }, onMatch);
 }
 
 }  // namespace zarpel

@@ -8,7 +8,7 @@
 #include "failure/break_poll.h"
 #include "platform/file_system.h"
 #include "platform/worker.h"
-#include "textfile/key_search.h"
+#include "scan/key_search.h"
 #include "textfile/open_files.h"
 #include "textfile/text.h"
 
@@ -59,7 +59,7 @@ class FieldReader {
   // Before the first read of a file open for reading: when it turns out to
   // be a disk file of at least readAheadFrom bytes, it is read on two
   // threads, the second marking what holds no field with the scout's key
-  // (textfile/read_ahead.h), which skimLines and readField then pass over.
+  // (scan/read_ahead.h), which skimLines and readField then pass over.
   // What the reading gives is the same. A scout not usable, or a device,
   // leaves it as it is.
   void readAhead(int number, const KeyScout& scout);

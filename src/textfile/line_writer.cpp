@@ -6,9 +6,9 @@
 
 #include "failure/file_fault.h"
 #include "failure/run_error.h"
+#include "scan/end_mark.h"
 #include "textfile/bytes_at.h"
 #include "textfile/dos_name.h"
-#include "textfile/end_mark.h"
 #include "textfile/int16.h"
 
 namespace zarpel {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "textfile/input_buffer.h"
-#include "textfile/key_search.h"
-#include "textfile/read_ahead.h"
+#include "scan/input_buffer.h"
+#include "scan/key_search.h"
+#include "scan/read_ahead.h"
 #include "textfile/text_store.h"
 
 namespace zarpel {

@@ -10,7 +10,7 @@
 #include "support/bbs_run.h"
 #include "support/locked_file_system.h"
 #include "support/route_tables.h"
-#include "textfile/read_ahead.h"
+#include "scan/read_ahead.h"
 
 namespace zarpel::testing {
 namespace {
