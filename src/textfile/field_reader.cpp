@@ -7,7 +7,6 @@
 #include "failure/run_error.h"
 #include "scan/end_mark.h"
 #include "scan/line_skim.h"
-#include "textfile/dos_name.h"
 #include "textfile/integer_field.h"
 
 namespace zarpel {
@@ -63,11 +62,7 @@ FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks,
 
 void FieldReader::openInput(std::string_view name, int number) {
   breaks_.poll();
-  if (name.empty()) raise(Code::BadFileNameOrNumber);
-  DosName dos = makeDosName(name, files_);
-  if (!OpenFiles::validNumber(number)) raise(Code::BadFileNameOrNumber);
-  if (table_.find(number) != nullptr) raise(Code::FileAlreadyOpen);
-  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  DosName dos = table_.checkOpen(name, number);
 
   const std::size_t room = table_.takeRoom(dos.file);
   const OpenResult opened = breaks_.waiting([&] { return files_.open(dos.file, Access::Read); });

@@ -8,7 +8,6 @@
 #include "failure/run_error.h"
 #include "scan/end_mark.h"
 #include "textfile/bytes_at.h"
-#include "textfile/dos_name.h"
 #include "textfile/int16.h"
 
 namespace zarpel {
@@ -26,11 +25,7 @@ LineWriter::LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks, M
 // message goes in, so that it goes to the file that is "mail.in" then.
 void LineWriter::openAppend(std::string_view name, int number) {
   breaks_.poll();
-  if (name.empty()) raise(Code::BadFileNameOrNumber);
-  DosName dos = makeDosName(name, files_);
-  if (!OpenFiles::validNumber(number)) raise(Code::BadFileNameOrNumber);
-  if (table_.find(number) != nullptr) raise(Code::FileAlreadyOpen);
-  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  DosName dos = table_.checkOpen(name, number);
   if (table_.anyOpenWithPath(dos.file.path)) raise(Code::FileAlreadyOpen);
 
   auto file = std::make_unique<OpenFile>();

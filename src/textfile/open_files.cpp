@@ -4,8 +4,18 @@
 #include <cstdint>
 
 #include "failure/file_fault.h"
+#include "failure/run_error.h"
 
 namespace zarpel {
+
+DosName OpenFiles::checkOpen(std::string_view name, int number) {
+  if (name.empty()) raise(Code::BadFileNameOrNumber);
+  DosName dos = makeDosName(name, files_);
+  if (!validNumber(number)) raise(Code::BadFileNameOrNumber);
+  if (find(number) != nullptr) raise(Code::FileAlreadyOpen);
+  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  return dos;
+}
 
 bool OpenFiles::anyOpenWithPath(const std::string& path) const {
   for (const auto& slot : slots_) {
