@@ -92,13 +92,14 @@ Scenario scenarioOf(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
-// What the platform can report, then short writes taking 0, 5, 10... bytes.
-constexpr DosFault kFaults[] = {DosFault::FileNotFound,   DosFault::PathNotFound,     DosFault::NoHandles,
-                                DosFault::AccessDenied,   DosFault::SharingViolation, DosFault::LockViolation,
-                                DosFault::InvalidDrive,   DosFault::DirectoryFull,    DosFault::Refused,
-                                DosFault::WriteProtected, DosFault::UnknownUnit,      DosFault::DriveNotReady,
-                                DosFault::UnknownMedium,  DosFault::DeviceNotReady,   DosFault::WriteFault,
-                                DosFault::OutOfPaper,     DosFault::GeneralFailure};
+// Byte 2 of the header: kinds 0 to 31 fail the call with the fault at that
+// place of ZARPEL_DOS_FAULTS (a kind past its end fails nothing), 32 to 63
+// make a write fall short, taking 0, 5, 10 ... bytes. New faults go at the
+// end of the list, so a kept input keeps its meaning.
+constexpr std::size_t kShortWrites = 32;
+static_assert(kAllFaults.size() <= kShortWrites);
+// regressions/run/notice_cut_takeout_refused fails its call with kind 14.
+static_assert(kAllFaults[14] == DosFault::WriteFault);
 
 void setUp(FakePlatform& fake, const Scenario& s) {
   BbsSetup setup;
@@ -119,9 +120,9 @@ void setUp(FakePlatform& fake, const Scenario& s) {
   }
   if (s.flags & kDiskFills) fake.memory.setCapacity(fake.memory.bytesUsed() + s.room);
   if (s.faultAt > 0) {
-    const std::size_t kind = s.faultKind % 32;
-    if (kind < std::size(kFaults)) fake.files.failAt(s.faultAt, kFaults[kind]);
-    else fake.files.shortWriteAt(s.faultAt, (kind - std::size(kFaults)) * 5);
+    const std::size_t kind = s.faultKind % (2 * kShortWrites);
+    if (kind >= kShortWrites) fake.files.shortWriteAt(s.faultAt, (kind - kShortWrites) * 5);
+    else if (kind < kAllFaults.size()) fake.files.failAt(s.faultAt, kAllFaults[kind]);
   }
   if (s.breakAt > 0) {
     fake.files.beforeCall = [&fake, at = s.breakAt](const CallRecord&) {

@@ -22,18 +22,11 @@ enum class FileStep : std::uint8_t {
 // The transfer step of a file: a character device's, or a disk file's.
 constexpr FileStep transferOf(bool device) { return device ? FileStep::DeviceTransfer : FileStep::Transfer; }
 
-// The one table from a DOS fault to the failure code it raises:
-// - a device failure: 70 write-protected, 68 unknown unit, 27 out of paper,
-//   25 write fault, 71 drive not ready, 72 unknown medium, 24 device not
-//   ready, 57 any other;
-// - a sharing or lock conflict: 70 (Permission denied); a name the host
-//   cannot take: 64 (Bad file name); no room for what a call takes: 61
-//   (Disk full);
-// - opening to read: 76 path not found, 75 access denied, 53 anything else;
-// - opening to append: 76 path not found, 53 a file just created not found
-//   again, 75 anything else; writing only, 75;
-// - creating: 67 no room for another directory entry, 75 anything else;
-// - a transfer: 57 on a character device, 75 on a file.
+// The failure code a DOS fault raises at a step. A device failure, a
+// sharing conflict, a name the host cannot take and no room give their own
+// code at every step; any other refusal the step's (53 or 76 opening to
+// read, 67 creating, 57 on a device, 75 mostly). The one table is this
+// function's switch; tests/failure/file_fault_test.cpp holds its rows.
 Code codeOf(DosFault fault, FileStep step);
 
 // Raises the code of `fault` for the file `name`, shown as the host shows

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "failure/file_fault.h"
 #include "run/run_server.h"
 #include "support/bbs_run.h"
 #include "textfile/field_reader.h"
@@ -348,25 +349,15 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   }
 }
 
-// Each device failure gives its code to the trap, which ends the run
-// silently, wherever the failure strikes; no file stays open.
+// Each device failure, and each sharing conflict, gives the trap the code
+// it has at every step (failure/file_fault.h), and the run ends silently,
+// wherever the failure strikes; no file stays open.
 TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
-  struct Row {
-    DosFault fault;
-    std::string err;
-  };
-  const Row rows[] = {
-      {DosFault::SharingViolation, "zarpel: error 70: Permission denied\n"},
-      {DosFault::LockViolation, "zarpel: error 70: Permission denied\n"},
-      {DosFault::WriteProtected, "zarpel: error 70: Permission denied\n"},
-      {DosFault::UnknownUnit, "zarpel: error 68: Device unavailable\n"},
-      {DosFault::OutOfPaper, "zarpel: error 27: Out of paper\n"},
-      {DosFault::WriteFault, "zarpel: error 25: Device fault\n"},
-      {DosFault::DriveNotReady, "zarpel: error 71: Disk not ready\n"},
-      {DosFault::UnknownMedium, "zarpel: error 72: Disk-media error\n"},
-      {DosFault::DeviceNotReady, "zarpel: error 24: Device timeout\n"},
-      {DosFault::GeneralFailure, "zarpel: error 57: Device I/O error\n"},
-  };
+  std::vector<DosFault> faults;
+  for (const DosFault fault : kAllFaults) {
+    if (isDeviceFailure(fault) || isSharingConflict(fault)) faults.push_back(fault);
+  }
+  ASSERT_GE(faults.size(), 10u);
   struct Place {
     FileSystemCall op;
     const char* path;
@@ -376,26 +367,28 @@ TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
                           {FileSystemCall::Read, kMailIn}, {FileSystemCall::Append, kMailIn},
                           {FileSystemCall::Close, kMailIn}};
   for (const Place& place : places) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(::testing::Message() << "fault " << row.fault << " at " << place.op << " of " << place.path);
+    for (const DosFault fault : faults) {
+      SCOPED_TRACE(::testing::Message() << "fault " << fault << " at " << place.op << " of " << place.path);
+      const Code code = codeOf(fault, FileStep::Transfer);
       FakePlatform fake;
       BbsSetup setup;
       setup.mailIn = "earlier\r\n";
       install(fake, setup);
-      fake.files.failPath(place.op, place.path, row.fault);
+      fake.files.failPath(place.op, place.path, fault);
       // A host that refuses the open for appending refuses the second try,
       // for writing only, as well.
-      if (place.op == FileSystemCall::Create) fake.files.failPath(FileSystemCall::Open, place.path, row.fault);
+      if (place.op == FileSystemCall::Create) fake.files.failPath(FileSystemCall::Open, place.path, fault);
 
       EXPECT_EQ(runOnFake(fake), 1);
       EXPECT_EQ(fake.console.out, "");
-      EXPECT_EQ(fake.console.err, row.err.substr(0, row.err.size() - 1) + ": " + place.path + "\n");
+      EXPECT_EQ(fake.console.err, "zarpel: error " + std::to_string(numberOf(code)) + ": " +
+                                      std::string(messageOf(code)) + ": " + place.path + "\n");
       EXPECT_EQ(fake.console.keyWaits, 0);
       // A close that fails after the message went in whole leaves it.
       const bool afterTheMessage = place.op == FileSystemCall::Close && place.path == std::string(kMailIn);
       EXPECT_EQ(mailIn(fake) == "earlier\r\n", !afterTheMessage) << mailIn(fake);
       EXPECT_EQ(fake.memory.openHandles(), 0);
-      EXPECT_EQ(fake.memory.diskResets(), row.fault == DosFault::WriteProtected ? 1 : 0);
+      EXPECT_EQ(fake.memory.diskResets(), fault == DosFault::WriteProtected ? 1 : 0);
     }
   }
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "run/run_server.h"
+#include "scan/read_ahead.h"
 #include "support/bbs_run.h"
 #include "support/locked_file_system.h"
 #include "support/route_tables.h"
-#include "scan/read_ahead.h"
 
 namespace zarpel::testing {
 namespace {
