@@ -56,9 +56,9 @@ Code codeOf(DosFault fault, FileStep step) {
   return refusalCodeOf(fault, step);
 }
 
-void raiseFileFault(DosFault fault, FileStep step, FileSystem& files, const FileName& name) {
+void raiseFileFault(DosFault fault, FileStep step, FileSystem& files, const FileName& name, IfMissing ifMissing) {
   if (fault == DosFault::WriteProtected) files.resetDisks();
-  raise(codeOf(fault, step), files.displayName(name));
+  raise(codeOf(fault, step), files.displayName(name), ifMissing);
 }
 
 }  // namespace zarpel

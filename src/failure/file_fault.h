@@ -30,8 +30,10 @@ constexpr FileStep transferOf(bool device) { return device ? FileStep::DeviceTra
 Code codeOf(DosFault fault, FileStep step);
 
 // Raises the code of `fault` for the file `name`, shown as the host shows
-// it. Nothing is retried and nobody is asked; a write-protected medium first
-// has the host reset its disk buffers.
-[[noreturn]] void raiseFileFault(DosFault fault, FileStep step, FileSystem& files, const FileName& name);
+// it, and, for a missing file, what the step asked (`ifMissing`). Nothing is
+// retried and nobody is asked; a write-protected medium first has the host
+// reset its disk buffers.
+[[noreturn]] void raiseFileFault(DosFault fault, FileStep step, FileSystem& files, const FileName& name,
+                                 IfMissing ifMissing = IfMissing::Fail);
 
 }  // namespace zarpel

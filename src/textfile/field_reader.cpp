@@ -60,7 +60,7 @@ FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks,
   scratch_.reserve(256);
 }
 
-void FieldReader::openInput(std::string_view name, int number) {
+void FieldReader::openInput(std::string_view name, int number, IfMissing ifMissing) {
   breaks_.poll();
   DosName dos = table_.checkOpen(name, number);
 
@@ -68,7 +68,7 @@ void FieldReader::openInput(std::string_view name, int number) {
   const OpenResult opened = breaks_.waiting([&] { return files_.open(dos.file, Access::Read); });
   if (opened.fault != DosFault::None) {
     table_.giveRoom(room);
-    raiseFileFault(opened.fault, FileStep::OpenToRead, files_, dos.file);
+    raiseFileFault(opened.fault, FileStep::OpenToRead, files_, dos.file, ifMissing);
   }
 
   auto file = std::make_unique<OpenFile>();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "failure/break_poll.h"
+#include "failure/run_error.h"
 #include "platform/file_system.h"
 #include "platform/worker.h"
 #include "scan/key_search.h"
@@ -27,9 +28,11 @@ class FieldReader {
 
   // Opens an existing file at its start. Raises 52 (empty name, number out of
   // range), 55 (number open), 64 and 68 (name rules, devices), 7 (no room in
-  // the text store), and for a refusal 76, 70, 75 or 53; device failures as
-  // they come. An open that waits (a FIFO without a writer) ends at a break.
-  void openInput(std::string_view name, int number);
+  // the text store), and for a refusal 76, 70, 75 or 53, which asks for the
+  // misconfiguration notice only with IfMissing::NoticeToSysop; device
+  // failures as they come. An open that waits (a FIFO without a writer) ends
+  // at a break.
+  void openInput(std::string_view name, int number, IfMissing ifMissing = IfMissing::Fail);
 
   // One text field. Raises 62 when only blanks or nothing are left, 52 for a
   // number not open, 62 for one open for appending, 5 or 14 for a field too

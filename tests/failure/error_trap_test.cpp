@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "reply/reply_writer.h"
+#include "run/error_trap.h"
 #include "support/bbs_run.h"
+#include "textfile/text_files.h"
 
 namespace zarpel::testing {
 namespace {
@@ -70,6 +74,50 @@ TEST(ErrorTrap, ThreeRunsAppendThreeNotices) {
   install(fake, setup);
   for (int run = 0; run < 3; ++run) EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), notice("QQ1BBS") + notice("QQ1BBS") + notice("QQ1BBS"));
+}
+
+// The notice answers the steps that asked for it, and only them: a step that
+// meets a missing file of its own, or raises 53 itself, ends the run
+// silently, as any other failure does.
+TEST(ErrorTrap, WritesTheNoticeOnlyForAStepThatAsksForIt) {
+  struct Row {
+    const char* what;
+    std::function<void(TextFiles&)> step;
+    std::string out;
+    std::string mailIn;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"a missing input file", [](TextFiles& f) { f.reader.openInput("INPUT.TXT", 1, IfMissing::NoticeToSysop); },
+       "\x07", "earlier\r\n" + notice(""), "zarpel: error 53: File not found: C:\\BBS\\INPUT.TXT\n"},
+      {"a missing file of the step's own", [](TextFiles& f) { f.reader.openInput("OWN.TXT", 3); }, "", "earlier\r\n",
+       "zarpel: error 53: File not found: C:\\BBS\\OWN.TXT\n"},
+      {"53 raised by the step", [](TextFiles&) { raise(Code::FileNotFound); }, "", "earlier\r\n",
+       "zarpel: error 53: File not found\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.mailIn = "earlier\r\n";
+    install(fake, setup);
+    TextFiles files(fake.files, fake.breaks);
+    ReplyWriter replies(files.writer, fake.clock);
+    ErrorTrap trap(TrapServices{fake.console, fake.breaks, files.breaks, files.table, files.journal, replies});
+    fake.breaks.start();
+    const Text noCall;
+    EXPECT_EQ(trap.run(
+                  [&] {
+                    row.step(files);
+                    return 0;
+                  },
+                  noCall),
+              1);
+    EXPECT_EQ(fake.console.out, row.out);
+    EXPECT_EQ(mailIn(fake), row.mailIn);
+    EXPECT_EQ(fake.console.err, row.err);
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
 }
 
 // Codes other than 53 end the run silently: nothing on standard output,

@@ -20,6 +20,7 @@ namespace zarpel {
 namespace {
 
 using testing::codeRaisedBy;
+using testing::errorRaisedBy;
 using testing::FakePlatform;
 using testing::FileSystemCall;
 using namespace std::string_literals;
@@ -361,6 +362,32 @@ TEST_F(FieldReaderTest, OpenFailures) {
     if (OpenFiles::validNumber(row.number) && !taken) {
       EXPECT_EQ(codeRaisedBy([&] { l.reader.atEnd(row.number); }), Code::BadFileNameOrNumber);
     }
+  }
+}
+
+// A missing file asks for the misconfiguration notice only where the open
+// says so; no other failure of an open asks for it.
+TEST_F(FieldReaderTest, AMissingFileAsksForTheNoticeOnlyWhenTold) {
+  struct Row {
+    const char* what;
+    const char* name;
+    IfMissing ifMissing;
+    bool asks;
+  };
+  const Row rows[] = {
+      {"missing, not told", "NONE.TXT", IfMissing::Fail, false},
+      {"missing, told", "NONE.TXT", IfMissing::NoticeToSysop, true},
+      {"missing directory, told", "NODIR\\IN.TXT", IfMissing::NoticeToSysop, false},
+      {"bad name, told", "A|B", IfMissing::NoticeToSysop, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform local;
+    Layer l(local);
+    local.memory.setCurrentDirectory("\\BBS");
+    const std::optional<RunError> error = errorRaisedBy([&] { l.reader.openInput(row.name, 1, row.ifMissing); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->asksForNotice(), row.asks);
   }
 }
 
