@@ -325,8 +325,7 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   if (notices > 1 || (notices == 1 && parsed.messages.size() != 1)) violation("a notice beside other messages");
 
   const std::string& out = fake.console.out;
-  const bool banner =
-      out == zarpel::banner() || out == kFakeTexts.usage || out == zarpel::versionLine(kFakeTexts.lineEnd);
+  const bool banner = out == kBanner || out == kFakeTexts.usage || out == zarpel::versionLine(kFakeTexts.lineEnd);
   if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
   if ((status == 0) != (answered || banner) && !(status == 1 && answered && failedTheLastClose(fake, s))) {
     violation("the exit status does not tell whether the run answered");

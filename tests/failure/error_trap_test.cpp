@@ -158,20 +158,6 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
   }
 }
 
-TEST(ErrorTrap, BannerTouchesNoFileAndEndsWithZero) {
-  for (const char* command : {"", "   "}) {
-    SCOPED_TRACE(command);
-    FakePlatform fake;
-    EXPECT_EQ(runOnFake(fake, command), 0);
-    EXPECT_EQ(fake.console.out,
-              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
-              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
-              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
-    EXPECT_EQ(fake.console.err, "");
-    EXPECT_TRUE(fake.files.log().empty());
-  }
-}
-
 // The notice that cannot be written is reported by abortRun with the new
 // code, and nothing of it stays in "mail.in".
 TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {

@@ -54,6 +54,13 @@ inline constexpr std::string_view kNoticeBody[] = {
 // stand in "mail.in".
 std::string notice(const std::string& addressee);
 
+// The banner of a run started by hand, byte for byte: the tests' one
+// spelling of it.
+inline constexpr std::string_view kBanner =
+    "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
+    "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
+    " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n";
+
 // The title of part `number` of the reply for `key`, as the writer makes it
 // for a short key ("ZarPel ruteo: ARG Parte 1 "): the tests' one spelling of
 // it, beside the whole replies spelled out in example_replies.h and

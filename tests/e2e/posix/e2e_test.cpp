@@ -32,25 +32,24 @@ const std::string kTable =
     "# QQ6XYZ.#CO.ARG.SOAM\r\n"
     "V QQ8DEF.#PR.BRA.SOAM\r\n";
 
-const std::string kTypicalReply =
-    "SP QQ4ABC @ QQ1BBS\r\n"
-    "ZarPel ruteo: ARG Parte 1 \r\n"
-    "\r\n"
-    "ZARPEL, Servidor de ruteos.\r\n"
-    "\r\n"
-    "Fecha:11-28-2024  Hora:21:07:45\r\n"
-    "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-    " \r\n"
-    "QQ3XYZ.#BA.ARG.SOAM\r\n"
-    "QQ5XYZ.#SF.ARG.SOAM\r\n"
-    "QQ6XYZ.#CO.ARG.SOAM\r\n"
-    " 3  Ruta(s)\r\n"
-    "\r\n"
-    "\r\n"
-    " Fin! ( 3 ) rutas encontradas en total\r\n"
-    "\r\n"
-    "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-    "/EX\r\n";
+const std::string kTypicalReply = "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle("ARG", 1) +
+                                  "\r\n"
+                                  "\r\n"
+                                  "ZARPEL, Servidor de ruteos.\r\n"
+                                  "\r\n"
+                                  "Fecha:11-28-2024  Hora:21:07:45\r\n"
+                                  "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
+                                  " \r\n"
+                                  "QQ3XYZ.#BA.ARG.SOAM\r\n"
+                                  "QQ5XYZ.#SF.ARG.SOAM\r\n"
+                                  "QQ6XYZ.#CO.ARG.SOAM\r\n"
+                                  " 3  Ruta(s)\r\n"
+                                  "\r\n"
+                                  "\r\n"
+                                  " Fin! ( 3 ) rutas encontradas en total\r\n"
+                                  "\r\n"
+                                  "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
+                                  "/EX\r\n";
 
 // A server directory as the BBS has it: the configuration and "mail.in"
 // beside the server, the route table in the BBS's system directory, the
@@ -317,10 +316,7 @@ TEST(ServerBinaryBanner, PrintsTheBannerAndTouchesNothing) {
     DiskBbs bbs;
     const ProcessResult result = runBinary(ServerRun{args, bbs.root(), std::nullopt});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
-              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
-              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
+    EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(bbs.read("mail.in").has_value());
   }

@@ -58,7 +58,7 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
     DiskBbs bbs;
     const ExeResult result = runExe(commandText, bbs.root());
     EXPECT_EQ(result.status, 0u);
-    EXPECT_EQ(result.out, kExampleBanner);
+    EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(bbs.read("mail.in").has_value());
   }
