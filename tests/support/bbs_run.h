@@ -69,6 +69,20 @@ inline constexpr std::string_view kReplyTitleStart = "ZarPel ruteo: ";
 std::string replyTitlePrefix(const std::string& key);  // up to the part's number
 std::string replyTitle(const std::string& key, int number);
 
+// Reply part `number` for `key` as it must stand in "mail.in", for QQ4ABC at
+// QQ1BBS, the call QQ2BBS and the clock at 11-28-2024 `time`: `routes` as
+// listed, each without its first two bytes, and "/EX" unless it is the final
+// part. The tests' one spelling of a reply, beside the documents' examples in
+// example_replies.h and worked_example.h.
+using Routes = std::vector<std::string>;
+std::string replyPart(const std::string& key, int number, const Routes& routes, bool finalPart,
+                      const std::string& time = "21:07:45");
+// The trailer after the final part.
+std::string replyTrailer(int total);
+// The whole answer: the parts numbered from 1, the last one final, then the
+// trailer.
+std::string wholeReply(const std::string& key, const std::vector<Routes>& parts, int total);
+
 // A request as the BBS writes it, from `call` for the key ARG at QQ1BBS.
 std::string requestFrom(const std::string& call);
 // `count` table lines that hold ARG, so that a quota of 1 makes `count` parts.

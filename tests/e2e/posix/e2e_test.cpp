@@ -32,24 +32,8 @@ const std::string kTable =
     "# QQ6XYZ.#CO.ARG.SOAM\r\n"
     "V QQ8DEF.#PR.BRA.SOAM\r\n";
 
-const std::string kTypicalReply = "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle("ARG", 1) +
-                                  "\r\n"
-                                  "\r\n"
-                                  "ZARPEL, Servidor de ruteos.\r\n"
-                                  "\r\n"
-                                  "Fecha:11-28-2024  Hora:21:07:45\r\n"
-                                  "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-                                  " \r\n"
-                                  "QQ3XYZ.#BA.ARG.SOAM\r\n"
-                                  "QQ5XYZ.#SF.ARG.SOAM\r\n"
-                                  "QQ6XYZ.#CO.ARG.SOAM\r\n"
-                                  " 3  Ruta(s)\r\n"
-                                  "\r\n"
-                                  "\r\n"
-                                  " Fin! ( 3 ) rutas encontradas en total\r\n"
-                                  "\r\n"
-                                  "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-                                  "/EX\r\n";
+const std::string kTypicalReply =
+    wholeReply("ARG", {{"QQ3XYZ.#BA.ARG.SOAM", "QQ5XYZ.#SF.ARG.SOAM", "QQ6XYZ.#CO.ARG.SOAM"}}, 3);
 
 // A server directory as the BBS has it: the configuration and "mail.in"
 // beside the server, the route table in the BBS's system directory, the
