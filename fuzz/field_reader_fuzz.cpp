@@ -18,11 +18,11 @@
 
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
+#include "scan/key_search.h"
 #include "support/fake_platform.h"
 #include "support/host_processor.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
-#include "scan/key_search.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
