@@ -11,22 +11,6 @@ namespace zarpel::tool {
 
 namespace {
 
-constexpr std::size_t kServerName = 6;
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::istringstream in{std::string(text)};
-  for (std::string word; in >> word;) out.push_back(word);
-  return out;
-}
-
 bool present(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);

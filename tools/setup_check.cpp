@@ -13,21 +13,6 @@ namespace zarpel::tool {
 namespace {
 
 constexpr std::size_t kKeyCounts = 4;
-constexpr std::size_t kServerName = 6;
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::istringstream in{std::string(text)};
-  for (std::string word; in >> word;) out.push_back(word);
-  return out;
-}
 
 // What ends a value that the BBS keeps and a reader may not see: "a blank",
 // "a tab", "a CR (the file has DOS line ends)", or nothing.

@@ -1,6 +1,7 @@
 #include "tools/setup_common.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "tools/import_check.h"
 #include "tools/try_run.h"
@@ -8,6 +9,20 @@
 namespace fs = std::filesystem;
 
 namespace zarpel::tool {
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(text)};
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
 
 namespace {
 

@@ -14,6 +14,14 @@
 
 namespace zarpel::tool {
 
+// The BBS takes a server's name to its first six characters.
+inline constexpr std::size_t kServerName = 6;
+
+// `text` without the blanks, tabs and CRs around it.
+std::string_view trimmed(std::string_view text);
+// The words of `text`, split at white space.
+std::vector<std::string> words(std::string_view text);
+
 struct CheckRequest {
   std::string call = "QQ4ABC";
   std::string subject = "ARG";

@@ -147,8 +147,11 @@ void LineWriter::deliver(int number, OpenFile& file, bool again) {
     tail[at] = '\n';  // as it will be
   }
   // A last line without its end (a mark, a torn message, another program's
-  // "/EX") would take the message's address line into it.
-  std::string message = !tail.empty() && tail.back() != '\n' ? "\r\n" : "";
+  // "/EX") would take the message's address line into it. Written anew after
+  // another program's write got between the look and the append, the
+  // message takes a line end of its own whatever it finds: that program may
+  // be at it again, and an empty line costs nothing.
+  std::string message = again || (!tail.empty() && tail.back() != '\n') ? "\r\n" : "";
   message += file.append.message;
 
   // Room first: a message the file cannot take whole is not begun.
@@ -192,7 +195,8 @@ void LineWriter::deliver(int number, OpenFile& file, bool again) {
 // without its end, which would take the message's address line (or, for the
 // Windows BBS, a mark that stops its reading). A mark becomes a line feed;
 // behind any other such line the message is blanked where it stands, which
-// the BBS passes over, and written anew, once, behind a line end of its own.
+// the BBS passes over, and written anew, once, behind a line end of its own
+// (deliver's `again`).
 // The message is in: a refusal while looking changes nothing of it and is
 // passed over.
 void LineWriter::mend(int number, OpenFile& file, std::int64_t offset, const std::string& message, bool again) {

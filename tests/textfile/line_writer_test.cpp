@@ -301,15 +301,15 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
       {"appended after the look at a mark", Bbs::Linux, "OLD\x1A", FileSystemCall::Append, appends("THEIRS\r\n"),
        "OLD\x1ATHEIRS\r\n\r\nNEW"},
       // The message would be glued to it: blanked where it stands (a line
-      // end for that line first), and written anew.
+      // end for that line first), and written anew behind a line end.
       {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Append,
-       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\x1A\r\n\nNEW"},
+       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\x1A\r\n\n\r\nNEW"},
       {"a message without its last line end appended after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Reserve,
-       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\nNEW"},
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\n\r\nNEW"},
       {"rewritten without a last line end after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Append,
-       leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\n\nNEW"},
+       leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\n\n\r\nNEW"},
       {"a message without its last line end appended after the look", Bbs::Windows, "OLD\r\n", FileSystemCall::Append,
-       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\nNEW"},
+       appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\n\r\nNEW"},
       {"the mark gone before its change: the file emptied", Bbs::Windows, "OLD\x1A", FileSystemCall::ChangeByte,
        leaves(""), "NEW"},
       {"the mark gone before its change: its place now another's", Bbs::Windows, "OLD\r\n\x1A",
@@ -339,6 +339,23 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
     EXPECT_TRUE(done);
     EXPECT_EQ(rig.mail(), c.expected);
   }
+}
+
+// A program that appends mark-ended messages without a line end again and
+// again, before each of the writer's writes: the message written anew has a
+// line end of its own whatever it meets.
+TEST(LineWriterShared, AMessageWrittenAnewBeginsALineWhateverComesBeforeIt) {
+  Rig rig;
+  rig.fake.memory.addFile(kMailIn, "OLD\r\n");
+  rig.fake.files.beforeCall = [&](const testing::CallRecord& call) {
+    if (call.op == FileSystemCall::Append)
+      rig.fake.memory.addFile(kMailIn, *rig.fake.memory.contents(kMailIn) + "THEIRS\x1A");
+  };
+  ASSERT_EQ(rig.openMail(), std::nullopt);
+  rig.writer.writeText(2, "NEW");
+  EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), std::nullopt);
+  EXPECT_EQ(rig.mail(), "OLD\r\nTHEIRS\x1A\r\n\nTHEIRS\x1A\r\nNEW");
+  EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
 TEST(LineWriterClose, ANumberNotOpenIsPassedOver) {

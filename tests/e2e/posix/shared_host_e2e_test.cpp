@@ -1,6 +1,7 @@
 // The real binary on a host that others share: programs appending to
 // "mail.in" at the same time, two runs at once, the file replaced under a
-// run, a file-size limit, and inputs that would keep a run waiting.
+// run, and inputs that would keep a run waiting. (A file-size limit:
+// at_the_end_e2e_test.cpp.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -115,28 +116,6 @@ TEST(SharedHost, AFileReplacedDuringTheRunKeepsItsBytes) {
   EXPECT_EQ(tally.torn, 0);
   EXPECT_EQ(tally.whole.at("SP QQ4ABC @ QQ1BBS"), 2);
   EXPECT_EQ(tallyOf(bbs.read("imported.in").value_or(""), "").torn, 0);
-}
-
-// Past the file-size limit a write fails as on a full disk: 61, the line on
-// standard error, and only whole messages in "mail.in".
-TEST(SharedHost, AFileSizeLimitEndsTheRunWithWholeMessages) {
-  constexpr long long kLimit = 5000;
-  DiskBbs bbs;
-  bbs.write("ZARPel.cfg", "QQ2BBS\r\nsystem\r\n1\r\n");
-  bbs.write("system/hroute.sys", matchingLines(100));
-  bbs.write("a.in", requestFrom("QQ4ABC"));
-  Launch launch{{bbs.path("a.in")}, bbs.root()};
-  launch.fileSizeLimit = kLimit;
-  Server server(launch);
-  EXPECT_EQ(server.waitForExit(kGenerous), std::optional<int>(1));
-  EXPECT_EQ(server.err(), "zarpel: error 61: Disk full: " + bbs.path("mail.in") + "\n");
-
-  const std::string mail = bbs.read("mail.in").value_or("");
-  EXPECT_LE(mail.size(), static_cast<std::size_t>(kLimit));
-  EXPECT_EQ(mail.substr(mail.size() - 5), "/EX\r\n");
-  const Tally tally = tallyOf(mail, "");
-  EXPECT_EQ(tally.torn, 0);
-  EXPECT_GT(tally.whole.at("SP QQ4ABC @ QQ1BBS"), 10);
 }
 
 // An input that keeps the run waiting, a FIFO nobody writes or a device of
