@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -25,10 +24,17 @@ TEST(RunError, TheManualListsEveryCodeWithItsMessage) {
   ASSERT_NE(from, std::string::npos);
   const std::string section = all.substr(from, all.find("\n.SH ", from) - from);
 
+  // Its items are the lines ".B <number> <message>", "\-" a hyphen.
   std::map<int, std::string> listed;
-  const std::regex item(R"(\n\.B ([0-9]+) ([^\n]+))");
-  for (auto at = std::sregex_iterator(section.begin(), section.end(), item); at != std::sregex_iterator(); ++at) {
-    listed[std::stoi((*at)[1])] = std::regex_replace((*at)[2].str(), std::regex(R"(\\-)"), "-");
+  std::istringstream lines(section);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".B ", 0) != 0) continue;
+    std::size_t digits = 3;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits == 3 || digits == line.size() || line[digits] != ' ') continue;
+    std::string message = line.substr(digits + 1);
+    for (std::size_t at; (at = message.find("\\-")) != std::string::npos;) message.erase(at, 1);
+    listed[std::stoi(line.substr(3, digits - 3))] = message;
   }
   std::map<int, std::string> known;
   const std::string_view unknown = messageOf(static_cast<Code>(0));
