@@ -12,10 +12,10 @@
 
 #include "failure/break_poll.h"
 #include "platform/posix/posix_processor.h"
+#include "scan/key_search.h"
 #include "support/fake_platform.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
-#include "textfile/key_search.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"

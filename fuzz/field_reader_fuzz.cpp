@@ -18,11 +18,11 @@
 
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
+#include "scan/key_search.h"
 #include "support/fake_platform.h"
 #include "support/host_processor.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
-#include "textfile/key_search.h"
 #include "textfile/line_writer.h"
 #include "textfile/open_files.h"
 #include "textfile/text_store.h"
@@ -119,7 +119,7 @@ Input inputOf(const std::uint8_t* data, std::size_t size) {
 void install(FakePlatform& fake, const Input& in) {
   if (in.device) fake.memory.addCharacterDevice(kFile, in.file);
   else fake.memory.addFile(kFile, in.file);
-  if (in.readFault) fake.files.failCall(FileOp::Read, in.readFault->first, in.readFault->second);
+  if (in.readFault) fake.files.failCall(FileSystemCall::Read, in.readFault->first, in.readFault->second);
 }
 
 void checkValue(const Input& in, std::string_view value) {

@@ -92,13 +92,14 @@ Scenario scenarioOf(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
-// What the platform can report, then short writes taking 0, 5, 10... bytes.
-constexpr DosFault kFaults[] = {DosFault::FileNotFound,   DosFault::PathNotFound,     DosFault::NoHandles,
-                                DosFault::AccessDenied,   DosFault::SharingViolation, DosFault::LockViolation,
-                                DosFault::InvalidDrive,   DosFault::DirectoryFull,    DosFault::Refused,
-                                DosFault::WriteProtected, DosFault::UnknownUnit,      DosFault::DriveNotReady,
-                                DosFault::UnknownMedium,  DosFault::DeviceNotReady,   DosFault::WriteFault,
-                                DosFault::OutOfPaper,     DosFault::GeneralFailure};
+// Byte 2 of the header: kinds 0 to 31 fail the call with the fault at that
+// place of ZARPEL_DOS_FAULTS (a kind past its end fails nothing), 32 to 63
+// make a write fall short, taking 0, 5, 10 ... bytes. New faults go at the
+// end of the list, so a kept input keeps its meaning.
+constexpr std::size_t kShortWrites = 32;
+static_assert(kAllFaults.size() <= kShortWrites);
+// regressions/run/notice_cut_takeout_refused fails its call with kind 14.
+static_assert(kAllFaults[14] == DosFault::WriteFault);
 
 void setUp(FakePlatform& fake, const Scenario& s) {
   BbsSetup setup;
@@ -119,9 +120,9 @@ void setUp(FakePlatform& fake, const Scenario& s) {
   }
   if (s.flags & kDiskFills) fake.memory.setCapacity(fake.memory.bytesUsed() + s.room);
   if (s.faultAt > 0) {
-    const std::size_t kind = s.faultKind % 32;
-    if (kind < std::size(kFaults)) fake.files.failAt(s.faultAt, kFaults[kind]);
-    else fake.files.shortWriteAt(s.faultAt, (kind - std::size(kFaults)) * 5);
+    const std::size_t kind = s.faultKind % (2 * kShortWrites);
+    if (kind >= kShortWrites) fake.files.shortWriteAt(s.faultAt, (kind - kShortWrites) * 5);
+    else if (kind < kAllFaults.size()) fake.files.failAt(s.faultAt, kAllFaults[kind]);
   }
   if (s.breakAt > 0) {
     fake.files.beforeCall = [&fake, at = s.breakAt](const CallRecord&) {
@@ -271,7 +272,7 @@ bool failedTheLastClose(FakePlatform& fake, const Scenario& s) {
   const std::vector<CallRecord>& log = fake.files.log();
   if (s.faultAt < 1 || static_cast<std::size_t>(s.faultAt) != log.size()) return false;
   const CallRecord& failed = log.back();
-  return failed.op == FileOp::Close && failed.path == kMailIn && failed.fault != DosFault::None;
+  return failed.op == FileSystemCall::Close && failed.path == kMailIn && failed.fault != DosFault::None;
 }
 
 void check(FakePlatform& fake, const Scenario& s, int status) {
@@ -324,8 +325,7 @@ void check(FakePlatform& fake, const Scenario& s, int status) {
   if (notices > 1 || (notices == 1 && parsed.messages.size() != 1)) violation("a notice beside other messages");
 
   const std::string& out = fake.console.out;
-  const bool banner =
-      out == zarpel::banner() || out == kFakeTexts.usage || out == zarpel::versionLine(kFakeTexts.lineEnd);
+  const bool banner = out == kBanner || out == kFakeTexts.usage || out == zarpel::versionLine(kFakeTexts.lineEnd);
   if (banner && (!written.empty() || fake.files.calls() != 0)) violation("the banner run touched a file");
   if ((status == 0) != (answered || banner) && !(status == 1 && answered && failedTheLastClose(fake, s))) {
     violation("the exit status does not tell whether the run answered");
@@ -340,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Scenario s = scenarioOf(data, size);
   FakePlatform fake;
   setUp(fake, s);
-  const int status = runServer(fake, (s.flags & kCommandGiven) ? s.parts[4] : std::string(kRequestPath));
+  const int status = runOnFake(fake, (s.flags & kCommandGiven) ? s.parts[4] : std::string(kRequestPath));
   if (std::getenv("RUN_FUZZ_SHOW") != nullptr) {
     // To look at what an input does: the status, standard error, "mail.in".
     std::ostringstream calls;

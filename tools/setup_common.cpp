@@ -182,7 +182,7 @@ void checkAnswer(const Trial& trial, const CheckRequest& request, Report& report
   const fs::path requestPath = scratch / kFirstRequestName;
   writeFile(requestPath, requestText(request.call, request.subject));
 
-  const ServerEnd end = runServer(trial.program, scratch, requestPath.string());
+  const ServerEnd end = launchServer(trial.program, scratch, requestPath.string());
   const auto written = entryNamed(scratch, "MAIL.IN", "mail.in");
   const std::string bytes = written ? readFile(*written) : std::string();
   const ImportReading reading = readImportFile(std::string_view(bytes).substr(std::min(before, bytes.size())));
@@ -222,7 +222,7 @@ void checkAnswer(const Trial& trial, const CheckRequest& request, Report& report
       present = true;
     }
   }
-  const ServerEnd shape = runServer(trial.program, scratch, bbsRequest.string());
+  const ServerEnd shape = launchServer(trial.program, scratch, bbsRequest.string());
   const std::string said = firstLine(shape.standardError);
   const auto saidCode = [&](const char* code) {
     return said.find(std::string("error ") + code + ":") != std::string::npos;

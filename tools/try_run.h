@@ -72,7 +72,8 @@ struct ServerEnd {
 // that nobody reads; on Windows the raw command text after the program's
 // name, standard output NUL). Standard input is the null device, so that
 // nothing waits for a key.
-ServerEnd runServer(const std::filesystem::path& server, const std::filesystem::path& dir, const std::string& request);
+ServerEnd launchServer(const std::filesystem::path& server, const std::filesystem::path& dir,
+                       const std::string& request);
 
 // host: runs `program` with `args` and returns its standard output, or
 // nothing when it cannot be started or ends with a status other than 0.

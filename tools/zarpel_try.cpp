@@ -222,9 +222,7 @@ std::string describe(const zarpel::CheckedMessage& message) {
   } else {
     text += " on this BBS";
   }
-  std::string upperTo;
-  for (char c : message.to) upperTo += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (upperTo == "SYSOP") text += " (handed to the sysops)";
+  if (upper(message.to) == "SYSOP") text += " (handed to the sysops)";
   if (!message.from.empty()) text += ", sent by " + message.from;
   if (!message.bid.empty()) text += ", bulletin id " + message.bid;
   return text + ", title '" + shown(message.title) + "'";
@@ -382,7 +380,7 @@ int main(int argc, char** argv) {
               << requestPath.string() << "\n";
   }
 
-  const ServerEnd end = runServer(options.server, scratch, requestPath.string());
+  const ServerEnd end = launchServer(options.server, scratch, requestPath.string());
   bool normal = false;
   std::cout << "\nserver exit status: " << statusText(end, normal) << "\n";
   if (end.standardError.empty()) {

@@ -5,21 +5,21 @@ namespace zarpel {
 namespace {
 
 // A refusal's code depends on the call that met it.
-Code refusalCodeOf(DosFault fault, FileCall call) {
-  switch (call) {
-    case FileCall::OpenToRead:
+Code refusalCodeOf(DosFault fault, FileStep step) {
+  switch (step) {
+    case FileStep::OpenToRead:
       if (fault == DosFault::PathNotFound) return Code::PathNotFound;
       // DOS answers a directory, and a file it may not read, with "access denied".
       if (fault == DosFault::AccessDenied) return Code::PathFileAccessError;
       return Code::FileNotFound;
-    case FileCall::OpenToAppend:
+    case FileStep::OpenToAppend:
       if (fault == DosFault::PathNotFound) return Code::PathNotFound;
       if (fault == DosFault::FileNotFound) return Code::FileNotFound;
       return Code::PathFileAccessError;
-    case FileCall::Create: return fault == DosFault::DirectoryFull ? Code::TooManyFiles : Code::PathFileAccessError;
-    case FileCall::DeviceTransfer: return Code::DeviceIoError;
-    case FileCall::OpenWriteOnly:
-    case FileCall::Transfer: break;
+    case FileStep::Create: return fault == DosFault::DirectoryFull ? Code::TooManyFiles : Code::PathFileAccessError;
+    case FileStep::DeviceTransfer: return Code::DeviceIoError;
+    case FileStep::OpenWriteOnly:
+    case FileStep::Transfer: break;
   }
   return Code::PathFileAccessError;
 }
@@ -27,7 +27,7 @@ Code refusalCodeOf(DosFault fault, FileCall call) {
 }  // namespace
 
 // No default: a new fault is not compiled until it has its place here.
-Code codeOf(DosFault fault, FileCall call) {
+Code codeOf(DosFault fault, FileStep step) {
   switch (fault) {
     // A device failure gives the same code at every call.
     case DosFault::WriteProtected: return Code::PermissionDenied;
@@ -51,14 +51,14 @@ Code codeOf(DosFault fault, FileCall call) {
     case DosFault::InvalidDrive:
     case DosFault::DirectoryFull:
     case DosFault::Refused:
-    case DosFault::Interrupted: return refusalCodeOf(fault, call);
+    case DosFault::Interrupted: return refusalCodeOf(fault, step);
   }
-  return refusalCodeOf(fault, call);
+  return refusalCodeOf(fault, step);
 }
 
-void raiseFileFault(DosFault fault, FileCall call, FileSystem& files, const FileName& name) {
+void raiseFileFault(DosFault fault, FileStep step, FileSystem& files, const FileName& name, IfMissing ifMissing) {
   if (fault == DosFault::WriteProtected) files.resetDisks();
-  raise(codeOf(fault, call), files.displayName(name));
+  raise(codeOf(fault, step), files.displayName(name), ifMissing);
 }
 
 }  // namespace zarpel

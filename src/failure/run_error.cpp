@@ -34,6 +34,6 @@ std::string_view messageOf(Code code) {
 
 void raise(Code code) { throw RunError(code); }
 
-void raise(Code code, std::string file) { throw RunError(code, std::move(file)); }
+void raise(Code code, std::string file, IfMissing ifMissing) { throw RunError(code, std::move(file), ifMissing); }
 
 }  // namespace zarpel

@@ -40,23 +40,34 @@ std::string_view messageOf(Code code);
 
 inline int numberOf(Code code) { return static_cast<int>(code); }
 
+// What a missing file means to the step that opens it: only the steps that
+// open the run's input files (ZARPel.cfg, the request, hroute.sys) ask for
+// the misconfiguration notice; any other open of a missing file just fails.
+enum class IfMissing : std::uint8_t { Fail, NoticeToSysop };
+
 // The one exception type of the server. Only the error trap catches it; every
 // other component lets it pass, so a failure abandons the step in progress.
 // A failure of one named file carries its name as the host shows it.
 class RunError {
  public:
-  explicit RunError(Code code, std::string file = {}) : code_(code), file_(std::move(file)) {}
+  explicit RunError(Code code, std::string file = {}, IfMissing ifMissing = IfMissing::Fail)
+      : code_(code), file_(std::move(file)), ifMissing_(ifMissing) {}
   Code code() const { return code_; }
   const std::string& file() const { return file_; }
+  // Whether the trap writes the misconfiguration notice: a missing file (53)
+  // whose step asked for it.
+  bool asksForNotice() const { return code_ == Code::FileNotFound && ifMissing_ == IfMissing::NoticeToSysop; }
 
  private:
   Code code_;
   std::string file_;
+  IfMissing ifMissing_;
 };
 
 // Raises the failure at the point where it happened; never returns.
 [[noreturn]] void raise(Code code);
-// The same for a failure of the file named `file`.
-[[noreturn]] void raise(Code code, std::string file);
+// The same for a failure of the file named `file`; `ifMissing` as the step
+// that opened it asked.
+[[noreturn]] void raise(Code code, std::string file, IfMissing ifMissing = IfMissing::Fail);
 
 }  // namespace zarpel

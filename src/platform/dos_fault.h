@@ -12,30 +12,32 @@ namespace zarpel {
 //
 // The one list of faults, each with its kind: a Refusal is reported with an
 // error number, a Device failure is the host's counterpart of a
-// critical-error report. A new fault goes here, with its kind; the compiler
-// then names each switch that must handle it (codeOf in failure/file_fault),
-// and the table test in tests/failure/file_fault_test.cpp wants its row.
-#define ZARPEL_DOS_FAULTS(X)                                                                \
-  X(FileNotFound, Refusal)     /* DOS error 2 */                                            \
-  X(PathNotFound, Refusal)     /* DOS error 3 */                                            \
-  X(NoHandles, Refusal)        /* DOS error 4 */                                            \
-  X(AccessDenied, Refusal)     /* DOS error 5, not a sharing conflict */                    \
-  X(SharingViolation, Refusal) /* DOS error 5 with extended error 32 */                     \
-  X(LockViolation, Refusal)    /* DOS error 5 with extended error 33 */                     \
-  X(InvalidDrive, Refusal)     /* DOS error 15 */                                           \
-  X(DirectoryFull, Refusal)    /* a create finds no room for another directory entry */     \
-  X(BadName, Refusal)          /* a name the host cannot take at all */                     \
-  X(Refused, Refusal)          /* any other refusal of a read, write or close */            \
-  X(Interrupted, Refusal)      /* a wait for the file ended by the break key or a signal */ \
-  X(DiskFull, Refusal)         /* no room for what a call other than a write takes */       \
-  X(WriteProtected, Device)                                                                 \
-  X(UnknownUnit, Device)                                                                    \
-  X(DriveNotReady, Device)                                                                  \
-  X(UnknownMedium, Device)                                                                  \
-  X(DeviceNotReady, Device) /* a character device */                                        \
-  X(WriteFault, Device)                                                                     \
-  X(OutOfPaper, Device)                                                                     \
-  X(GeneralFailure, Device) /* data error, seek error, sector not found, read fault ... */
+// critical-error report. A new fault goes at the end, with its kind: the
+// run fuzzer's kept inputs name a fault by its place here (fuzz/README.md).
+// The compiler then names each switch that must handle it (codeOf in
+// failure/file_fault.cpp), and the table test in
+// tests/failure/file_fault_test.cpp wants its row.
+#define ZARPEL_DOS_FAULTS(X)                                                               \
+  X(FileNotFound, Refusal)     /* DOS error 2 */                                           \
+  X(PathNotFound, Refusal)     /* DOS error 3 */                                           \
+  X(NoHandles, Refusal)        /* DOS error 4 */                                           \
+  X(AccessDenied, Refusal)     /* DOS error 5, not a sharing conflict */                   \
+  X(SharingViolation, Refusal) /* DOS error 5 with extended error 32 */                    \
+  X(LockViolation, Refusal)    /* DOS error 5 with extended error 33 */                    \
+  X(InvalidDrive, Refusal)     /* DOS error 15 */                                          \
+  X(DirectoryFull, Refusal)    /* a create finds no room for another directory entry */    \
+  X(Refused, Refusal)          /* any other refusal of a read, write or close */           \
+  X(WriteProtected, Device)                                                                \
+  X(UnknownUnit, Device)                                                                   \
+  X(DriveNotReady, Device)                                                                 \
+  X(UnknownMedium, Device)                                                                 \
+  X(DeviceNotReady, Device) /* a character device */                                       \
+  X(WriteFault, Device)                                                                    \
+  X(OutOfPaper, Device)                                                                    \
+  X(GeneralFailure, Device) /* data error, seek error, sector not found, read fault ... */ \
+  X(BadName, Refusal)       /* a name the host cannot take at all */                       \
+  X(Interrupted, Refusal)   /* a wait for the file ended by the break key or a signal */   \
+  X(DiskFull, Refusal)      /* no room for what a call other than a write takes */
 
 enum class DosFault : std::uint8_t {
   None,

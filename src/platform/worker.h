@@ -15,7 +15,7 @@ using StartWorker = std::thread (*)(std::function<void()> work);
 inline std::thread startPlainWorker(std::function<void()> work) { return std::thread(std::move(work)); }
 
 // A route table at least this long is read on two threads
-// (textfile/read_ahead.h); below it the second thread costs more than it
+// (scan/read_ahead.h); below it the second thread costs more than it
 // saves. Measured in bench/RESULTS.md.
 inline constexpr std::int64_t kReadAheadFrom = 16 << 20;
 

@@ -6,8 +6,8 @@
 
 #include "failure/run_error.h"
 #include "request/file_numbers.h"
+#include "scan/key_search.h"
 #include "textfile/int16.h"
-#include "textfile/key_search.h"
 
 namespace zarpel {
 
@@ -48,7 +48,8 @@ void RouteScanner::store(std::string_view field) {
 
 void RouteScanner::scan(const RouteRequest& request, const ServerConfig& config) {
   // The name is a text of its own only until the table is open.
-  reader_.openInput(join(textStore_, config.dataDir.view(), "\\hroute.sys").view(), kRouteTable);
+  reader_.openInput(join(textStore_, config.dataDir.view(), "\\hroute.sys").view(), kRouteTable,
+                    IfMissing::NoticeToSysop);
   partNumber_ = 1;
   totalMatches_ = 0;
   const std::string_view key = request.routeKey.view();

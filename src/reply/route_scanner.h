@@ -27,7 +27,8 @@ class RouteScanner {
 
   // Raises 9 for a part of more than 2000 matches, 6 when a counter passes
   // 32767, 14 when the matches outgrow the text store; the table's own
-  // failures as the field reader gives them.
+  // failures as the field reader gives them, a missing table asking for the
+  // misconfiguration notice.
   void scan(const RouteRequest& request, const ServerConfig& config);
 
   std::int16_t totalMatches() const { return totalMatches_; }

@@ -14,7 +14,7 @@ bool holdsLineEnd(const Text& field) { return field.view().find_first_of("\r\n")
 }  // namespace
 
 std::pair<Text, Text> readRequest(FieldReader& reader, std::string_view requestPath) {
-  reader.openInput(requestPath, kRequestFile);
+  reader.openInput(requestPath, kRequestFile, IfMissing::NoticeToSysop);
   Text field1 = reader.readText(kRequestFile);
   Text field2 = reader.readText(kRequestFile);
   reader.readText(kRequestFile);

@@ -16,7 +16,8 @@ struct RouteRequest {
 };
 
 // Fields 1 and 2 of the request file, read as file number 1. Three fields
-// are read, so a request of fewer raises 62.
+// are read, so a request of fewer raises 62; a missing request file raises
+// 53, asking for the misconfiguration notice.
 std::pair<Text, Text> readRequest(FieldReader& reader, std::string_view requestPath);
 
 // Builds the request from fields 1 and 2.

@@ -4,8 +4,8 @@
 
 namespace zarpel {
 
-void readConfig(FieldReader& reader, ServerConfig& config) {
-  reader.openInput("ZARPel.cfg", kConfigFile);
+void readConfig(FieldReader& reader, ServerConfig& config, IfMissing ifMissing) {
+  reader.openInput("ZARPel.cfg", kConfigFile, ifMissing);
   config.bbsCall = reader.readText(kConfigFile);
   config.dataDir = reader.readText(kConfigFile);
   config.maxPerPart = reader.readInteger(kConfigFile);

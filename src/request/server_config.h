@@ -17,10 +17,11 @@ struct ServerConfig {
 // Reads the three fields of "ZARPel.cfg" in the current directory as file
 // number 1, each stored as soon as it is read, so a later failure leaves the
 // earlier ones set. Raises what opening and reading it raise
-// (textfile/field_reader.h): 53 when the file is missing, 75 when it is a
-// directory, 62 when a field is missing, 6 for a maxPerPart outside -32768 to
-// 32767. The value is kept as read; what one below 1 means is the route
-// scanner's.
-void readConfig(FieldReader& reader, ServerConfig& config);
+// (textfile/field_reader.h): 53 when the file is missing (asking for the
+// notice as `ifMissing` says: the run that answers a request asks), 75 when
+// it is a directory, 62 when a field is missing, 6 for a maxPerPart outside
+// -32768 to 32767. The value is kept as read; what one below 1 means is the
+// route scanner's.
+void readConfig(FieldReader& reader, ServerConfig& config, IfMissing ifMissing);
 
 }  // namespace zarpel

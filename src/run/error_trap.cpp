@@ -34,7 +34,7 @@ int ErrorTrap::trap(const RunError& error, const Text& bbsCall) {
   reason_ = error;
   try {
     s_.breaks.poll();
-    if (error.code() == Code::FileNotFound) {
+    if (error.asksForNotice()) {
       s_.console.write(std::string_view(&kBell, 1));
       s_.replies.writeNotice(bbsCall);
     }

@@ -25,8 +25,9 @@ struct TrapServices {
 };
 
 // The one place where failures end. It takes the first failure of a run:
-// a missing file (53) gets the bell and the misconfiguration notice, any
-// other code ends the run silently. A failure it cannot take, and the break,
+// a missing input file (53 from a step that asked for the notice:
+// failure/run_error.h) gets the bell and the misconfiguration notice, any
+// other failure ends the run silently. A failure it cannot take, and the break,
 // end the run through `abortRun`, which reports on the console.
 //
 // Every run ends with its files closed, a message not finished never written

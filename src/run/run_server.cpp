@@ -32,7 +32,9 @@ int serve(Run& run) {
   const Invocation invocation = checkInvocation(run.platform.commandText, run.platform.console, run.platform.texts);
   if (!invocation.requestPath) return invocation.status;
   const std::string& requestPath = *invocation.requestPath;
-  readConfig(run.files.reader, run.config);
+  // The BBS handed a request over: a missing input file is the sysop's to
+  // hear of.
+  readConfig(run.files.reader, run.config, IfMissing::NoticeToSysop);
   RouteRequest request;
   {
     const auto [field1, field2] = readRequest(run.files.reader, requestPath);

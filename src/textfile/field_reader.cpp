@@ -5,10 +5,9 @@
 
 #include "failure/file_fault.h"
 #include "failure/run_error.h"
-#include "textfile/dos_name.h"
-#include "textfile/end_mark.h"
+#include "scan/end_mark.h"
+#include "scan/line_skim.h"
 #include "textfile/integer_field.h"
-#include "textfile/line_skim.h"
 
 namespace zarpel {
 
@@ -61,19 +60,15 @@ FieldReader::FieldReader(OpenFiles& table, FileSystem& files, BreakPoll& breaks,
   scratch_.reserve(256);
 }
 
-void FieldReader::openInput(std::string_view name, int number) {
+void FieldReader::openInput(std::string_view name, int number, IfMissing ifMissing) {
   breaks_.poll();
-  if (name.empty()) raise(Code::BadFileNameOrNumber);
-  DosName dos = makeDosName(name, files_);
-  if (!OpenFiles::validNumber(number)) raise(Code::BadFileNameOrNumber);
-  if (table_.find(number) != nullptr) raise(Code::FileAlreadyOpen);
-  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  DosName dos = table_.checkOpen(name, number);
 
   const std::size_t room = table_.takeRoom(dos.file);
   const OpenResult opened = breaks_.waiting([&] { return files_.open(dos.file, Access::Read); });
   if (opened.fault != DosFault::None) {
     table_.giveRoom(room);
-    raiseFileFault(opened.fault, FileCall::OpenToRead, files_, dos.file);
+    raiseFileFault(opened.fault, FileStep::OpenToRead, files_, dos.file, ifMissing);
   }
 
   auto file = std::make_unique<OpenFile>();
@@ -304,7 +299,9 @@ bool FieldReader::skimLines(int number, const KeyScout& scout,
     end = lastLineEnd(in);
     if (end == in.position()) return false;
   }
-  return skimWholeLines(in, end, scout, table_.store(), onMatch);
+  const TextStore& store = table_.store();
+  return skimWholeLines(
+      in, end, scout, [&store] { return store.longestFitting(Text::kMaxLength); }, onMatch);
 }
 
 }  // namespace zarpel

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "failure/break_poll.h"
+#include "failure/run_error.h"
 #include "platform/file_system.h"
 #include "platform/worker.h"
-#include "textfile/key_search.h"
+#include "scan/key_search.h"
 #include "textfile/open_files.h"
 #include "textfile/text.h"
 
@@ -27,9 +28,11 @@ class FieldReader {
 
   // Opens an existing file at its start. Raises 52 (empty name, number out of
   // range), 55 (number open), 64 and 68 (name rules, devices), 7 (no room in
-  // the text store), and for a refusal 76, 70, 75 or 53; device failures as
-  // they come. An open that waits (a FIFO without a writer) ends at a break.
-  void openInput(std::string_view name, int number);
+  // the text store), and for a refusal 76, 70, 75 or 53, which asks for the
+  // misconfiguration notice only with IfMissing::NoticeToSysop; device
+  // failures as they come. An open that waits (a FIFO without a writer) ends
+  // at a break.
+  void openInput(std::string_view name, int number, IfMissing ifMissing = IfMissing::Fail);
 
   // One text field. Raises 62 when only blanks or nothing are left, 52 for a
   // number not open, 62 for one open for appending, 5 or 14 for a field too
@@ -59,7 +62,7 @@ class FieldReader {
   // Before the first read of a file open for reading: when it turns out to
   // be a disk file of at least readAheadFrom bytes, it is read on two
   // threads, the second marking what holds no field with the scout's key
-  // (textfile/read_ahead.h), which skimLines and readField then pass over.
+  // (scan/read_ahead.h), which skimLines and readField then pass over.
   // What the reading gives is the same. A scout not usable, or a device,
   // leaves it as it is.
   void readAhead(int number, const KeyScout& scout);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "failure/run_error.h"
+#include "platform/dos_path.h"
 
 namespace zarpel {
 
@@ -15,7 +16,6 @@ constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::int16_t fromPattern(std::uint32_t value) {
   if (value > 0xFFFF) raise(Code::Overflow);
@@ -25,16 +25,16 @@ std::int16_t fromPattern(std::uint32_t value) {
 int digitValue(char c, int base) {
   int v = -1;
   if (isDigit(c)) v = c - '0';
-  else if (base == 16 && upper(c) >= 'A' && upper(c) <= 'F') v = upper(c) - 'A' + 10;
+  else if (base == 16 && dosUpper(c) >= 'A' && dosUpper(c) <= 'F') v = dosUpper(c) - 'A' + 10;
   return v < base ? v : -1;
 }
 
 std::int16_t convertBased(std::string_view raw, std::size_t i) {
   int base = 8;
-  if (i < raw.size() && upper(raw[i]) == 'H') {
+  if (i < raw.size() && dosUpper(raw[i]) == 'H') {
     base = 16;
     ++i;
-  } else if (i < raw.size() && upper(raw[i]) == 'O') {
+  } else if (i < raw.size() && dosUpper(raw[i]) == 'O') {
     ++i;
   }
   std::uint32_t value = 0;
@@ -90,7 +90,7 @@ std::int16_t convertInteger(std::string_view raw) {
     for (skipWhite(); i < raw.size() && isDigit(raw[i]); skipWhite()) mantissa += raw[i++];
   }
   std::string power;
-  if (i < raw.size() && (upper(raw[i]) == 'E' || upper(raw[i]) == 'D')) {
+  if (i < raw.size() && (dosUpper(raw[i]) == 'E' || dosUpper(raw[i]) == 'D')) {
     exponent = true;
     ++i;
     skipWhite();

@@ -6,9 +6,8 @@
 
 #include "failure/file_fault.h"
 #include "failure/run_error.h"
+#include "scan/end_mark.h"
 #include "textfile/bytes_at.h"
-#include "textfile/dos_name.h"
-#include "textfile/end_mark.h"
 #include "textfile/int16.h"
 
 namespace zarpel {
@@ -26,11 +25,7 @@ LineWriter::LineWriter(OpenFiles& table, FileSystem& files, BreakPoll& breaks, M
 // message goes in, so that it goes to the file that is "mail.in" then.
 void LineWriter::openAppend(std::string_view name, int number) {
   breaks_.poll();
-  if (name.empty()) raise(Code::BadFileNameOrNumber);
-  DosName dos = makeDosName(name, files_);
-  if (!OpenFiles::validNumber(number)) raise(Code::BadFileNameOrNumber);
-  if (table_.find(number) != nullptr) raise(Code::FileAlreadyOpen);
-  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  DosName dos = table_.checkOpen(name, number);
   if (table_.anyOpenWithPath(dos.file.path)) raise(Code::FileAlreadyOpen);
 
   auto file = std::make_unique<OpenFile>();
@@ -46,10 +41,10 @@ void LineWriter::openAppend(std::string_view name, int number) {
 
 FileHandle LineWriter::openTarget(int number, const FileName& name) {
   FileHandle opened = -1;
-  auto fail = [&](DosFault fault, FileCall call) {
+  auto fail = [&](DosFault fault, FileStep step) {
     if (opened >= 0) files_.close(opened);
     table_.release(number);
-    raiseFileFault(fault, call, files_, name);
+    raiseFileFault(fault, step, files_, name);
   };
   // The file is opened for reading and writing, or made when it is missing,
   // in one call: a file that went away since the last message is made anew,
@@ -57,18 +52,18 @@ FileHandle LineWriter::openTarget(int number, const FileName& name) {
   // program can take the file away between a create and an open.
   const OpenResult result = breaks_.waiting([&] { return files_.create(name); });
   if (result.fault == DosFault::None) return result.handle;
-  if (result.fault == DosFault::PathNotFound) fail(result.fault, FileCall::OpenToAppend);
+  if (result.fault == DosFault::PathNotFound) fail(result.fault, FileStep::OpenToAppend);
   if (result.fault != DosFault::AccessDenied && !isSharingConflict(result.fault)) {
-    fail(result.fault, FileCall::Create);
+    fail(result.fault, FileStep::Create);
   }
   // Appending reads the file's tail, so a file that opens for writing only
   // is refused all the same.
   const OpenResult writeOnly = breaks_.waiting([&] { return files_.open(name, Access::Write); });
   if (writeOnly.fault == DosFault::None) {
     opened = writeOnly.handle;
-    fail(DosFault::AccessDenied, FileCall::OpenWriteOnly);
+    fail(DosFault::AccessDenied, FileStep::OpenWriteOnly);
   }
-  fail(writeOnly.fault, FileCall::OpenWriteOnly);
+  fail(writeOnly.fault, FileStep::OpenWriteOnly);
   return -1;  // not reached: fail raises
 }
 
@@ -128,11 +123,11 @@ void LineWriter::deliver(int number, OpenFile& file, bool again) {
   const FileHandle handle = openTarget(number, name);
   file.handle = handle;
   file.device = files_.isCharacterDevice(handle);
-  const FileCall call = transferOf(file.device);
+  const FileStep step = transferOf(file.device);
   auto fail = [&](DosFault fault) {
     files_.close(handle);
     table_.release(number);
-    raiseFileFault(fault, call, files_, name);
+    raiseFileFault(fault, step, files_, name);
   };
 
   const bool marksEndReading = files_.importStopsAtEndMark();
@@ -191,7 +186,7 @@ void LineWriter::deliver(int number, OpenFile& file, bool again) {
   }
   file.handle = -1;
   table_.release(number);
-  if (appended.fault != DosFault::None) raiseFileFault(appended.fault, call, files_, name);
+  if (appended.fault != DosFault::None) raiseFileFault(appended.fault, step, files_, name);
   raise(Code::DiskFull, files_.displayName(name));
 }
 

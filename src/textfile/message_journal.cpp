@@ -23,7 +23,7 @@ std::string blanked(const std::string& own) {
 void MessageJournal::takeOut() {
   if (!pending_) return;
   CutShort& cut = *pending_;
-  auto fail = [&](DosFault fault) { raiseFileFault(fault, FileCall::Transfer, files_, cut.name); };
+  auto fail = [&](DosFault fault) { raiseFileFault(fault, FileStep::Transfer, files_, cut.name); };
 
   if (!cut.own.empty()) {
     // What of the message is still there, read again right before acting,
@@ -57,7 +57,7 @@ void MessageJournal::takeOut() {
   const CutShort done = std::move(*pending_);
   pending_.reset();
   if (const DosFault fault = files_.close(done.handle); fault != DosFault::None) {
-    raiseFileFault(fault, FileCall::Transfer, files_, done.name);
+    raiseFileFault(fault, FileStep::Transfer, files_, done.name);
   }
 }
 

@@ -4,8 +4,18 @@
 #include <cstdint>
 
 #include "failure/file_fault.h"
+#include "failure/run_error.h"
 
 namespace zarpel {
+
+DosName OpenFiles::checkOpen(std::string_view name, int number) {
+  if (name.empty()) raise(Code::BadFileNameOrNumber);
+  DosName dos = makeDosName(name, files_);
+  if (!validNumber(number)) raise(Code::BadFileNameOrNumber);
+  if (find(number) != nullptr) raise(Code::FileAlreadyOpen);
+  if (dos.device) raise(Code::DeviceUnavailable, std::string(name));
+  return dos;
+}
 
 bool OpenFiles::anyOpenWithPath(const std::string& path) const {
   for (const auto& slot : slots_) {
@@ -34,14 +44,14 @@ void OpenFiles::release(int number) {
 void OpenFiles::close(int number) {
   OpenFile* file = find(number);
   if (file == nullptr) return;
-  const FileCall call = transferOf(file->device);
+  const FileStep step = transferOf(file->device);
   const FileName name = file->name;
   // Its worker reads the handle until it is joined.
   file->readAhead.reset();
   // A writer holds no handle until its message goes in.
   const DosFault fault = file->handle >= 0 ? files_.close(file->handle) : DosFault::None;
   release(number);
-  if (fault != DosFault::None) raiseFileFault(fault, call, files_, name);
+  if (fault != DosFault::None) raiseFileFault(fault, step, files_, name);
 }
 
 void OpenFiles::closeAll() {

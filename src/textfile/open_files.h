@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
-#include "textfile/input_buffer.h"
-#include "textfile/key_search.h"
-#include "textfile/read_ahead.h"
+#include "scan/input_buffer.h"
+#include "scan/key_search.h"
+#include "scan/read_ahead.h"
+#include "textfile/dos_name.h"
 #include "textfile/text_store.h"
 
 namespace zarpel {
@@ -52,6 +54,12 @@ class OpenFiles {
   OpenFiles& operator=(const OpenFiles&) = delete;
 
   static bool validNumber(int number) { return number >= 1 && number <= kHighestNumber; }
+
+  // What every open checks before it touches a file, in this order: 52 for
+  // an empty name, the name rules (64, 68), 52 for a number out of range, 55
+  // for a number open, 68 for a device (named as given). Returns the name
+  // made ready for the file services.
+  DosName checkOpen(std::string_view name, int number);
 
   // The file open under `number`, or nullptr when the number is free.
   OpenFile* find(int number) { return validNumber(number) ? slots_[number].get() : nullptr; }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "failure/file_fault.h"
 #include "run/run_server.h"
 #include "support/bbs_run.h"
 #include "textfile/field_reader.h"
@@ -72,7 +73,7 @@ BbsSetup scanSetup(int quota, int lines) {
 std::vector<std::string> referenceMessages(const BbsSetup& setup) {
   FakePlatform fake;
   install(fake, setup);
-  EXPECT_EQ(runServer(fake), 0);
+  EXPECT_EQ(runOnFake(fake), 0);
   const std::string former(kFormer);
   const std::string overwritten = former.substr(0, former.size() - 1);
   const std::string after = mailIn(fake);
@@ -161,7 +162,7 @@ TEST(AbortRun, BreakDuringTheScanKeepsTheFinishedPartsOnly) {
     install(fake, setup);
     int tableReads = 0;
     fake.files.beforeCall = [&](const CallRecord& call) {
-      if (call.op == FileOp::Read && call.path == kTable && ++tableReads == row.read) fake.breaks.press();
+      if (call.op == FileSystemCall::Read && call.path == kTable && ++tableReads == row.read) fake.breaks.press();
     };
     ConsoleLog console;
 
@@ -183,9 +184,9 @@ int pollsBeforeTheFirstMessage(const BbsSetup& setup) {
   install(fake, setup);
   int polls = 0;
   fake.files.beforeCall = [&](const CallRecord& call) {
-    if (call.op == FileOp::Create && call.path == kMailIn && polls == 0) polls = fake.breaks.polls();
+    if (call.op == FileSystemCall::Create && call.path == kMailIn && polls == 0) polls = fake.breaks.polls();
   };
-  runServer(fake);
+  runOnFake(fake);
   EXPECT_GT(polls, 12);
   return polls;
 }
@@ -203,7 +204,7 @@ TEST(AbortRun, BreakInTheMiddleOfAPartLeavesNoHalfMessage) {
 
   EXPECT_EQ(runWith(fake, console), 1);
   EXPECT_EQ(mailIn(fake), kFormer);
-  EXPECT_EQ(fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append), 0);
+  EXPECT_EQ(fake.files.count(FileSystemCall::Write) + fake.files.count(FileSystemCall::Append), 0);
   std::vector<std::string> expected = {"discard", "write *Break*"};
   for (const std::string& event : promptEvents()) expected.push_back(event);
   EXPECT_EQ(console.events, expected);
@@ -256,10 +257,10 @@ TEST(AbortRun, EachFailureWhileAbortRunClosesIsReportedAndClosingGoesOn) {
     fake.breaks.pressAtPoll(atOpen - 1);
     std::map<std::string, int> closes;
     fake.files.beforeCall = [&](const CallRecord& call) {
-      if (call.op != FileOp::Close || ++closes[call.path] != 1) return;
+      if (call.op != FileSystemCall::Close || ++closes[call.path] != 1) return;
       for (const std::string& path : row.failingCloses) {
         if (call.path != path) continue;
-        fake.files.failCall(FileOp::Close, fake.files.count(FileOp::Close), DosFault::GeneralFailure);
+        fake.files.failCall(FileSystemCall::Close, fake.files.count(FileSystemCall::Close), DosFault::GeneralFailure);
       }
     };
     ConsoleLog console;
@@ -288,14 +289,14 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
   const Row rows[] = {
       {"closing the route table after a refused part",
        [](FakePlatform& f) {
-         f.files.failCall(FileOp::Append, 1, DosFault::Refused);
-         f.files.failPath(FileOp::Close, kTable, DosFault::GeneralFailure);
+         f.files.failCall(FileSystemCall::Append, 1, DosFault::Refused);
+         f.files.failPath(FileSystemCall::Close, kTable, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\SYSTEM\\HROUTE.SYS\n"},
       {"cutting the part off after a full disk",
        [](FakePlatform& f) {
          f.files.shortAppend(1, 100);
-         f.files.failCall(FileOp::Truncate, 1, DosFault::GeneralFailure);
+         f.files.failCall(FileSystemCall::Truncate, 1, DosFault::GeneralFailure);
        },
        "zarpel: error 57: Device I/O error: C:\\BBS\\MAIL.IN\n"},
   };
@@ -322,13 +323,13 @@ TEST(AbortRun, FailureWhileTheRunClosesItsFilesIsReportedAndClosingGoesOn) {
 TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   struct Row {
     const char* what;
-    FileOp op;
+    FileSystemCall op;
     int nth;  // of `op`: the notice's own length, seek and read of the tail come first
   };
   const Row rows[] = {
-      {"learning the length", FileOp::Length, 2},   {"seeking to the notice", FileOp::Seek, 2},
-      {"reading the notice back", FileOp::Read, 2}, {"seeking to cut", FileOp::Seek, 3},
-      {"cutting the file", FileOp::Truncate, 1},    {"closing mail.in", FileOp::Close, 1},
+      {"learning the length", FileSystemCall::Length, 2},   {"seeking to the notice", FileSystemCall::Seek, 2},
+      {"reading the notice back", FileSystemCall::Read, 2}, {"seeking to cut", FileSystemCall::Seek, 3},
+      {"cutting the file", FileSystemCall::Truncate, 1},    {"closing mail.in", FileSystemCall::Close, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -340,7 +341,7 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
     fake.files.shortAppend(1, 40);
     fake.files.failCall(row.op, row.nth, DosFault::GeneralFailure);
 
-    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(runOnFake(fake), 1);
     EXPECT_EQ(mailIn(fake), kFormer);
     EXPECT_EQ(fake.console.out, "\x07\r\nDisk full in ZARPEL\r\n\r\nDevice I/O error in ZARPEL\r\n");
     EXPECT_EQ(fake.console.err, "zarpel: error 61: Disk full: C:\\BBS\\MAIL.IN\n");
@@ -348,53 +349,46 @@ TEST(AbortRun, TakeOutRefusedOnceIsTriedAgain) {
   }
 }
 
-// Each device failure gives its code to the trap, which ends the run
-// silently, wherever the failure strikes; no file stays open.
+// Each device failure, and each sharing conflict, gives the trap the code
+// it has at every step (failure/file_fault.h), and the run ends silently,
+// wherever the failure strikes; no file stays open.
 TEST(DeviceFailure, EachGivesItsCodeAndTheRunEndsSilently) {
-  struct Row {
-    DosFault fault;
-    std::string err;
-  };
-  const Row rows[] = {
-      {DosFault::SharingViolation, "zarpel: error 70: Permission denied\n"},
-      {DosFault::LockViolation, "zarpel: error 70: Permission denied\n"},
-      {DosFault::WriteProtected, "zarpel: error 70: Permission denied\n"},
-      {DosFault::UnknownUnit, "zarpel: error 68: Device unavailable\n"},
-      {DosFault::OutOfPaper, "zarpel: error 27: Out of paper\n"},
-      {DosFault::WriteFault, "zarpel: error 25: Device fault\n"},
-      {DosFault::DriveNotReady, "zarpel: error 71: Disk not ready\n"},
-      {DosFault::UnknownMedium, "zarpel: error 72: Disk-media error\n"},
-      {DosFault::DeviceNotReady, "zarpel: error 24: Device timeout\n"},
-      {DosFault::GeneralFailure, "zarpel: error 57: Device I/O error\n"},
-  };
+  std::vector<DosFault> faults;
+  for (const DosFault fault : kAllFaults) {
+    if (isDeviceFailure(fault) || isSharingConflict(fault)) faults.push_back(fault);
+  }
+  ASSERT_GE(faults.size(), 10u);
   struct Place {
-    FileOp op;
+    FileSystemCall op;
     const char* path;
   };
-  const Place places[] = {{FileOp::Open, kTable},    {FileOp::Read, kTable},  {FileOp::Close, kTable},
-                          {FileOp::Create, kMailIn}, {FileOp::Read, kMailIn}, {FileOp::Append, kMailIn},
-                          {FileOp::Close, kMailIn}};
+  const Place places[] = {{FileSystemCall::Open, kTable},  {FileSystemCall::Read, kTable},
+                          {FileSystemCall::Close, kTable}, {FileSystemCall::Create, kMailIn},
+                          {FileSystemCall::Read, kMailIn}, {FileSystemCall::Append, kMailIn},
+                          {FileSystemCall::Close, kMailIn}};
   for (const Place& place : places) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(::testing::Message() << "fault " << row.fault << " at " << place.op << " of " << place.path);
+    for (const DosFault fault : faults) {
+      SCOPED_TRACE(::testing::Message() << "fault " << fault << " at " << place.op << " of " << place.path);
+      const Code code = codeOf(fault, FileStep::Transfer);
       FakePlatform fake;
       BbsSetup setup;
       setup.mailIn = "earlier\r\n";
       install(fake, setup);
-      fake.files.failPath(place.op, place.path, row.fault);
+      fake.files.failPath(place.op, place.path, fault);
       // A host that refuses the open for appending refuses the second try,
       // for writing only, as well.
-      if (place.op == FileOp::Create) fake.files.failPath(FileOp::Open, place.path, row.fault);
+      if (place.op == FileSystemCall::Create) fake.files.failPath(FileSystemCall::Open, place.path, fault);
 
-      EXPECT_EQ(runServer(fake), 1);
+      EXPECT_EQ(runOnFake(fake), 1);
       EXPECT_EQ(fake.console.out, "");
-      EXPECT_EQ(fake.console.err, row.err.substr(0, row.err.size() - 1) + ": " + place.path + "\n");
+      EXPECT_EQ(fake.console.err, "zarpel: error " + std::to_string(numberOf(code)) + ": " +
+                                      std::string(messageOf(code)) + ": " + place.path + "\n");
       EXPECT_EQ(fake.console.keyWaits, 0);
       // A close that fails after the message went in whole leaves it.
-      const bool afterTheMessage = place.op == FileOp::Close && place.path == std::string(kMailIn);
+      const bool afterTheMessage = place.op == FileSystemCall::Close && place.path == std::string(kMailIn);
       EXPECT_EQ(mailIn(fake) == "earlier\r\n", !afterTheMessage) << mailIn(fake);
       EXPECT_EQ(fake.memory.openHandles(), 0);
-      EXPECT_EQ(fake.memory.diskResets(), row.fault == DosFault::WriteProtected ? 1 : 0);
+      EXPECT_EQ(fake.memory.diskResets(), fault == DosFault::WriteProtected ? 1 : 0);
     }
   }
 }

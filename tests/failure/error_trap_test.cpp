@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "reply/reply_writer.h"
+#include "run/error_trap.h"
 #include "support/bbs_run.h"
+#include "textfile/text_files.h"
 
 namespace zarpel::testing {
 namespace {
@@ -53,7 +57,7 @@ TEST(ErrorTrap, MissingInputFileGetsTheNotice) {
     if (std::string(row.missing) == "route table") setup.table.reset();
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(runOnFake(fake), 1);
     EXPECT_EQ(mailIn(fake), row.expected);
     EXPECT_EQ(fake.console.out, "\x07");
     EXPECT_EQ(fake.console.err, "zarpel: error 53: File not found: " + row.file + "\n");
@@ -68,8 +72,52 @@ TEST(ErrorTrap, ThreeRunsAppendThreeNotices) {
   setup.config = "QQ1BBS\r\nC:\\BBS\\SYSTEM\r\n20\r\n";
   setup.table.reset();
   install(fake, setup);
-  for (int run = 0; run < 3; ++run) EXPECT_EQ(runServer(fake), 1);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), notice("QQ1BBS") + notice("QQ1BBS") + notice("QQ1BBS"));
+}
+
+// The notice answers the steps that asked for it, and only them: a step that
+// meets a missing file of its own, or raises 53 itself, ends the run
+// silently, as any other failure does.
+TEST(ErrorTrap, WritesTheNoticeOnlyForAStepThatAsksForIt) {
+  struct Row {
+    const char* what;
+    std::function<void(TextFiles&)> step;
+    std::string out;
+    std::string mailIn;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"a missing input file", [](TextFiles& f) { f.reader.openInput("INPUT.TXT", 1, IfMissing::NoticeToSysop); },
+       "\x07", "earlier\r\n" + notice(""), "zarpel: error 53: File not found: C:\\BBS\\INPUT.TXT\n"},
+      {"a missing file of the step's own", [](TextFiles& f) { f.reader.openInput("OWN.TXT", 3); }, "", "earlier\r\n",
+       "zarpel: error 53: File not found: C:\\BBS\\OWN.TXT\n"},
+      {"53 raised by the step", [](TextFiles&) { raise(Code::FileNotFound); }, "", "earlier\r\n",
+       "zarpel: error 53: File not found\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform fake;
+    BbsSetup setup;
+    setup.mailIn = "earlier\r\n";
+    install(fake, setup);
+    TextFiles files(fake.files, fake.breaks);
+    ReplyWriter replies(files.writer, fake.clock);
+    ErrorTrap trap(TrapServices{fake.console, fake.breaks, files.breaks, files.table, files.journal, replies});
+    fake.breaks.start();
+    const Text noCall;
+    EXPECT_EQ(trap.run(
+                  [&] {
+                    row.step(files);
+                    return 0;
+                  },
+                  noCall),
+              1);
+    EXPECT_EQ(fake.console.out, row.out);
+    EXPECT_EQ(mailIn(fake), row.mailIn);
+    EXPECT_EQ(fake.console.err, row.err);
+    EXPECT_EQ(fake.memory.openHandles(), 0);
+  }
 }
 
 // Codes other than 53 end the run silently: nothing on standard output,
@@ -103,24 +151,10 @@ TEST(ErrorTrap, OtherCodesEndSilently) {
     setup.config = row.config;
     setup.mailIn = "earlier\r\n";
     install(fake, setup);
-    EXPECT_EQ(runServer(fake, row.command), 1);
+    EXPECT_EQ(runOnFake(fake, row.command), 1);
     EXPECT_EQ(mailIn(fake), "earlier\r\n");
     EXPECT_EQ(fake.console.out, "");
     EXPECT_EQ(fake.console.err, row.err);
-  }
-}
-
-TEST(ErrorTrap, BannerTouchesNoFileAndEndsWithZero) {
-  for (const char* command : {"", "   "}) {
-    SCOPED_TRACE(command);
-    FakePlatform fake;
-    EXPECT_EQ(runServer(fake, command), 0);
-    EXPECT_EQ(fake.console.out,
-              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
-              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
-              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
-    EXPECT_EQ(fake.console.err, "");
-    EXPECT_TRUE(fake.files.log().empty());
   }
 }
 
@@ -132,8 +166,8 @@ TEST(ErrorTrap, NoticeThatCannotBeWrittenIsAbortedWhole) {
   setup.table.reset();
   setup.mailIn = "earlier\r\n\x1a";
   install(fake, setup);
-  fake.files.failCall(FileOp::Append, 1, DosFault::Refused);
-  EXPECT_EQ(runServer(fake), 1);
+  fake.files.failCall(FileSystemCall::Append, 1, DosFault::Refused);
+  EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n\x1a") << "the end mark is put back";
   EXPECT_EQ(fake.console.out, "\x07\r\nPath/File access error in ZARPEL\r\n");
   EXPECT_EQ(fake.console.err, "zarpel: error 75: Path/File access error: C:\\BBS\\MAIL.IN\n");
@@ -157,7 +191,7 @@ TEST(ErrorTrap, AClockThatCannotBeReadIsADeviceFailure) {
     setup.mailIn = "earlier\r\n";
     install(fake, setup);
     fake.clock.failFrom(failingRead);
-    EXPECT_EQ(runServer(fake), 1);
+    EXPECT_EQ(runOnFake(fake), 1);
     const std::vector<std::string> messages = messagesOf(mailIn(fake).substr(9));
     EXPECT_EQ(mailIn(fake).substr(0, 9), "earlier\r\n");
     EXPECT_EQ(messages.size(), static_cast<std::size_t>(failingRead - 1));
@@ -176,9 +210,9 @@ TEST(ErrorTrap, HostOutOfMemoryEndsTheRunThroughTheTrap) {
   install(fake, setup);
   int calls = 0;
   fake.files.beforeCall = [&calls](const CallRecord& call) {
-    if (call.op == FileOp::Append && ++calls == 1) throw std::bad_alloc();
+    if (call.op == FileSystemCall::Append && ++calls == 1) throw std::bad_alloc();
   };
-  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(runOnFake(fake), 1);
   EXPECT_EQ(mailIn(fake), "earlier\r\n");
   EXPECT_EQ(fake.console.err, "zarpel: error 7: Out of memory\n");
   EXPECT_EQ(fake.memory.openHandles(), 0);

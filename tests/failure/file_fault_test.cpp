@@ -13,13 +13,13 @@ namespace {
 
 using testing::codeRaisedBy;
 
-// The whole mapping, one row per fault: the code it raises at each file call.
+// The whole mapping, one row per fault: the code it raises at each step.
 TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
-  constexpr FileCall kCalls[] = {FileCall::OpenToRead, FileCall::OpenToAppend, FileCall::OpenWriteOnly,
-                                 FileCall::Create,     FileCall::Transfer,     FileCall::DeviceTransfer};
+  constexpr FileStep kSteps[] = {FileStep::OpenToRead, FileStep::OpenToAppend, FileStep::OpenWriteOnly,
+                                 FileStep::Create,     FileStep::Transfer,     FileStep::DeviceTransfer};
   struct Row {
     DosFault fault;
-    std::vector<Code> codes;  // in the order of kCalls
+    std::vector<Code> codes;  // in the order of kSteps
   };
   const Code k53 = Code::FileNotFound, k57 = Code::DeviceIoError, k67 = Code::TooManyFiles,
              k70 = Code::PermissionDenied, k75 = Code::PathFileAccessError, k76 = Code::PathNotFound;
@@ -51,12 +51,12 @@ TEST(FileFault, EachFaultGivesItsCodeAtEachCall) {
     SCOPED_TRACE(faultName(fault));
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.fault == fault; });
     ASSERT_NE(row, rows.end()) << "no row";
-    for (std::size_t i = 0; i < std::size(kCalls); ++i) {
-      SCOPED_TRACE(::testing::Message() << "at call " << static_cast<int>(kCalls[i]));
-      EXPECT_EQ(codeOf(fault, kCalls[i]), row->codes[i]);
+    for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+      SCOPED_TRACE(::testing::Message() << "at step " << static_cast<int>(kSteps[i]));
+      EXPECT_EQ(codeOf(fault, kSteps[i]), row->codes[i]);
       // A device failure means one thing wherever it strikes.
       if (isDeviceFailure(fault)) {
-        EXPECT_EQ(codeOf(fault, kCalls[i]), row->codes[0]);
+        EXPECT_EQ(codeOf(fault, kSteps[i]), row->codes[0]);
       }
     }
   }
@@ -70,10 +70,10 @@ TEST(FileFault, RaisingNamesTheFileAndResetsAWriteProtectedDisk) {
   const FileName name{"C:\\BBS\\MAIL.IN", "C:\\BBS\\mail.in"};
   for (const DosFault fault : {DosFault::Refused, DosFault::WriteProtected}) {
     try {
-      raiseFileFault(fault, FileCall::Transfer, files, name);
+      raiseFileFault(fault, FileStep::Transfer, files, name);
       ADD_FAILURE() << "nothing raised";
     } catch (const RunError& error) {
-      EXPECT_EQ(error.code(), codeOf(fault, FileCall::Transfer));
+      EXPECT_EQ(error.code(), codeOf(fault, FileStep::Transfer));
       EXPECT_EQ(error.file(), files.displayName(name));
     }
   }

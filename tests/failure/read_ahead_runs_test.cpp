@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "run/run_server.h"
+#include "scan/read_ahead.h"
 #include "support/bbs_run.h"
 #include "support/locked_file_system.h"
 #include "support/route_tables.h"
-#include "textfile/read_ahead.h"
 
 namespace zarpel::testing {
 namespace {
@@ -61,7 +61,7 @@ Outcome runOnce(const BbsSetup& setup, bool ahead, const std::function<void(Fake
   outcome.out = fake.console.out;
   outcome.err = fake.console.err;
   for (const CallRecord& call : fake.files.log()) {
-    if (call.op == FileOp::Read && call.path == kTablePath) ++outcome.tableReads;
+    if (call.op == FileSystemCall::Read && call.path == kTablePath) ++outcome.tableReads;
   }
   EXPECT_EQ(ReadAhead::running(), 0) << "a worker outlived the run";
   EXPECT_EQ(fake.memory.openHandles(), 0);

@@ -43,7 +43,7 @@ struct Reference {
 Reference referenceRun(const BbsSetup& setup, Bbs bbs) {
   FakePlatform fake;
   installFor(fake, setup, bbs);
-  EXPECT_EQ(runServer(fake), 0);
+  EXPECT_EQ(runOnFake(fake), 0);
   Reference ref;
   ref.bbs = bbs;
   ref.calls = fake.files.calls();
@@ -112,7 +112,7 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
         FakePlatform fake;
         installFor(fake, setup, bbs);
         fake.files.failAt(k, fault);
-        const int status = runServer(fake);
+        const int status = runOnFake(fake);
         ++failed;
         check(fake, status, allowed, full, count,
               "call " + std::to_string(k) + " fails " + std::string(faultName(fault)), k == ref.calls);
@@ -121,7 +121,7 @@ TEST(WholeMessages, EveryFailingCallLeavesWholeMessages) {
         FakePlatform fake;
         installFor(fake, setup, bbs);
         fake.files.shortWriteAt(k, takes);
-        const int status = runServer(fake);
+        const int status = runOnFake(fake);
         check(fake, status, allowed, full, count, "call " + std::to_string(k) + " takes " + std::to_string(takes));
       }
     }
@@ -150,7 +150,7 @@ TEST(WholeMessages, BreakBeforeEveryCallLeavesWholeMessages) {
       fake.files.beforeCall = [&fake, k](const CallRecord&) {
         if (fake.files.calls() == k) fake.breaks.press();
       };
-      const int status = runServer(fake);
+      const int status = runOnFake(fake);
       check(fake, status, allowed, full, count, "break before call " + std::to_string(k));
       if (status != 0) {
         EXPECT_EQ(fake.console.out, "*Break*") << "call " << k;
@@ -253,8 +253,9 @@ void anotherProgramBeforeEveryCall(Bbs bbs) {
   for (std::size_t i = 0; i < ref.log.size(); ++i) {
     const CallRecord& call = ref.log[i];
     if (open >= 0) during[i + 1] = true;
-    if ((call.op == FileOp::Open || call.op == FileOp::Create) && call.path == kMailIn) open = call.handle;
-    if (call.op == FileOp::Close && call.handle == open) open = -1;
+    if ((call.op == FileSystemCall::Open || call.op == FileSystemCall::Create) && call.path == kMailIn)
+      open = call.handle;
+    if (call.op == FileSystemCall::Close && call.handle == open) open = -1;
   }
   int runs = 0;
   int violations = 0;
@@ -266,7 +267,7 @@ void anotherProgramBeforeEveryCall(Bbs bbs) {
       fake.files.beforeCall = [&](const CallRecord&) {
         if (fake.files.calls() == k) moment.act(fake.memory);
       };
-      const int status = runServer(fake);
+      const int status = runOnFake(fake);
       ++runs;
       Sorted sorted;
       for (const char* path : {kImported, kMailIn}) sortInto(sorted, fake.memory.contents(path).value_or(""), ref);
@@ -310,7 +311,7 @@ void growsBeforeTheTakeOut(Bbs bbs) {
   int blanked = 0;
   int window = 0;
   for (std::size_t a = 0; a < ref.log.size(); ++a) {
-    if (ref.log[a].op != FileOp::Append) continue;
+    if (ref.log[a].op != FileSystemCall::Append) continue;
     const int append = static_cast<int>(a) + 1;
     for (int k = append + 1; k <= ref.calls + 8; ++k) {
       FakePlatform fake;
@@ -322,11 +323,11 @@ void growsBeforeTheTakeOut(Bbs bbs) {
         if (fake.files.calls() != k) return;
         done = true;
         // Between the take-out's look at the length and its cut.
-        inTheCut =
-            call.path == kMailIn && (call.op == FileOp::Seek || call.op == FileOp::Read || call.op == FileOp::Truncate);
+        inTheCut = call.path == kMailIn && (call.op == FileSystemCall::Seek || call.op == FileSystemCall::Read ||
+                                            call.op == FileSystemCall::Truncate);
         fake.memory.addFile(kMailIn, fake.memory.contents(kMailIn).value_or("") + kOther);
       };
-      const int status = runServer(fake);
+      const int status = runOnFake(fake);
       if (!done) break;  // the run made fewer calls
       ++runs;
       Sorted sorted;

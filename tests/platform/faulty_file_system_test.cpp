@@ -23,17 +23,17 @@ class FaultyFileSystemTest : public ::testing::Test {
   // Makes one call of `op` through the fault layer: opens and creates of
   // MAIL.IN stay open; the other calls use a handle of MAIL.IN opened on the
   // inner file system, so that only the call itself is counted.
-  DosFault call(FileOp op) {
-    if (op == FileOp::Open) return files_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite).fault;
-    if (op == FileOp::Create) return files_.create(named("C:\\BBS\\NEW.TXT")).fault;
+  DosFault call(FileSystemCall op) {
+    if (op == FileSystemCall::Open) return files_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite).fault;
+    if (op == FileSystemCall::Create) return files_.create(named("C:\\BBS\\NEW.TXT")).fault;
     const FileHandle handle = memory_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite).handle;
     char byte = 'w';
     switch (op) {
-      case FileOp::Read: return files_.read(handle, &byte, 1).fault;
-      case FileOp::Write: return files_.write(handle, &byte, 1).fault;
-      case FileOp::Seek: return files_.seek(handle, 2);
-      case FileOp::Length: return files_.length(handle).fault;
-      case FileOp::Truncate: return files_.truncate(handle);
+      case FileSystemCall::Read: return files_.read(handle, &byte, 1).fault;
+      case FileSystemCall::Write: return files_.write(handle, &byte, 1).fault;
+      case FileSystemCall::Seek: return files_.seek(handle, 2);
+      case FileSystemCall::Length: return files_.length(handle).fault;
+      case FileSystemCall::Truncate: return files_.truncate(handle);
       default: return files_.close(handle);
     }
   }
@@ -42,11 +42,12 @@ class FaultyFileSystemTest : public ::testing::Test {
   FaultyFileSystem files_{memory_};
 };
 
-constexpr FileOp kAllOps[] = {FileOp::Open, FileOp::Create, FileOp::Read,     FileOp::Write,
-                              FileOp::Seek, FileOp::Length, FileOp::Truncate, FileOp::Close};
+constexpr FileSystemCall kAllOps[] = {FileSystemCall::Open,     FileSystemCall::Create, FileSystemCall::Read,
+                                      FileSystemCall::Write,    FileSystemCall::Seek,   FileSystemCall::Length,
+                                      FileSystemCall::Truncate, FileSystemCall::Close};
 
 TEST_F(FaultyFileSystemTest, FailsOnlyTheNthCallOfTheOp) {
-  for (FileOp op : kAllOps) {
+  for (FileSystemCall op : kAllOps) {
     SCOPED_TRACE(nameOf(op));
     files_.reset();
     files_.failCall(op, 2, DosFault::GeneralFailure);
@@ -59,11 +60,11 @@ TEST_F(FaultyFileSystemTest, FailsOnlyTheNthCallOfTheOp) {
 }
 
 TEST_F(FaultyFileSystemTest, FailedCallsDoNothingButAFailedCloseReleases) {
-  files_.failCall(FileOp::Open, 1, DosFault::SharingViolation);
-  files_.failCall(FileOp::Create, 1, DosFault::DirectoryFull);
-  files_.failCall(FileOp::Write, 1, DosFault::WriteProtected);
-  files_.failCall(FileOp::Truncate, 1, DosFault::WriteProtected);
-  files_.failCall(FileOp::Close, 1, DosFault::DriveNotReady);
+  files_.failCall(FileSystemCall::Open, 1, DosFault::SharingViolation);
+  files_.failCall(FileSystemCall::Create, 1, DosFault::DirectoryFull);
+  files_.failCall(FileSystemCall::Write, 1, DosFault::WriteProtected);
+  files_.failCall(FileSystemCall::Truncate, 1, DosFault::WriteProtected);
+  files_.failCall(FileSystemCall::Close, 1, DosFault::DriveNotReady);
 
   EXPECT_EQ(files_.open(named("C:\\BBS\\MAIL.IN"), Access::Read).fault, DosFault::SharingViolation);
   EXPECT_EQ(files_.create(named("C:\\BBS\\MAIL.IN")).fault, DosFault::DirectoryFull);
@@ -92,7 +93,7 @@ TEST_F(FaultyFileSystemTest, ShortWriteHandsTheInnerFileOnlyWhatItTakes) {
 }
 
 TEST_F(FaultyFileSystemTest, LogsEveryCallWithItsPathAndOutcome) {
-  files_.failCall(FileOp::Read, 2, DosFault::GeneralFailure);
+  files_.failCall(FileSystemCall::Read, 2, DosFault::GeneralFailure);
   const OpenResult mail = files_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite);
   char buffer[8];
   files_.read(mail.handle, buffer, 8);
@@ -106,21 +107,21 @@ TEST_F(FaultyFileSystemTest, LogsEveryCallWithItsPathAndOutcome) {
   const std::string path = "C:\\BBS\\MAIL.IN";
   const FileHandle h = mail.handle;
   const std::vector<CallRecord> expected = {
-      {FileOp::Open, path, 0, 0, DosFault::None, h, Access::ReadWrite},
-      {FileOp::Read, path, 8, 8, DosFault::None, h},
-      {FileOp::Read, path, 8, 0, DosFault::GeneralFailure, h},
-      {FileOp::Seek, path, 20, 0, DosFault::None, h},
-      {FileOp::Write, path, 2, 2, DosFault::None, h},
-      {FileOp::Length, path, 0, 22, DosFault::None, h},
-      {FileOp::Close, path, 0, 0, DosFault::None, h},
-      {FileOp::Open, "c:\\bbs\\NONE.TXT", 0, 0, DosFault::FileNotFound, -1, Access::Read},
+      {FileSystemCall::Open, path, 0, 0, DosFault::None, h, Access::ReadWrite},
+      {FileSystemCall::Read, path, 8, 8, DosFault::None, h},
+      {FileSystemCall::Read, path, 8, 0, DosFault::GeneralFailure, h},
+      {FileSystemCall::Seek, path, 20, 0, DosFault::None, h},
+      {FileSystemCall::Write, path, 2, 2, DosFault::None, h},
+      {FileSystemCall::Length, path, 0, 22, DosFault::None, h},
+      {FileSystemCall::Close, path, 0, 0, DosFault::None, h},
+      {FileSystemCall::Open, "c:\\bbs\\NONE.TXT", 0, 0, DosFault::FileNotFound, -1, Access::Read},
   };
   EXPECT_EQ(files_.log(), expected);
 }
 
 TEST_F(FaultyFileSystemTest, FailPathHitsThatFileInAnyCaseOnly) {
-  files_.failPath(FileOp::Open, "c:/bbs/hroute.sys", DosFault::AccessDenied);
-  files_.failPath(FileOp::Write, "C:\\bbs\\Mail.In", DosFault::WriteProtected);
+  files_.failPath(FileSystemCall::Open, "c:/bbs/hroute.sys", DosFault::AccessDenied);
+  files_.failPath(FileSystemCall::Write, "C:\\bbs\\Mail.In", DosFault::WriteProtected);
 
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(files_.open(named("C:\\BBS\\HROUTE.SYS"), Access::Read).fault, DosFault::AccessDenied);
@@ -135,7 +136,7 @@ TEST_F(FaultyFileSystemTest, FailPathHitsThatFileInAnyCaseOnly) {
 }
 
 TEST_F(FaultyFileSystemTest, BeforeCallSeesEachCallAlreadyCounted) {
-  std::vector<std::pair<FileOp, int>> seen;
+  std::vector<std::pair<FileSystemCall, int>> seen;
   files_.beforeCall = [&](const CallRecord& record) {
     seen.emplace_back(record.op, files_.calls());
     EXPECT_EQ(files_.log().size(), static_cast<std::size_t>(files_.calls() - 1));
@@ -144,7 +145,8 @@ TEST_F(FaultyFileSystemTest, BeforeCallSeesEachCallAlreadyCounted) {
   char byte = 0;
   files_.read(mail, &byte, 1);
   files_.close(mail);
-  EXPECT_EQ(seen, (std::vector<std::pair<FileOp, int>>{{FileOp::Open, 1}, {FileOp::Read, 2}, {FileOp::Close, 3}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<FileSystemCall, int>>{
+                      {FileSystemCall::Open, 1}, {FileSystemCall::Read, 2}, {FileSystemCall::Close, 3}}));
   EXPECT_EQ(files_.calls(), 3);
 }
 
@@ -159,20 +161,20 @@ TEST_F(FaultyFileSystemTest, FailAtCountsCallsOfEveryKind) {
   EXPECT_EQ(files_.write(mail, "cd", 2).count, 2u);
   EXPECT_EQ(files_.write(mail, "ef", 2).count, 1u);
   EXPECT_EQ(memory_.contents("C:\\BBS\\MAIL.IN"), "0123cde789");
-  EXPECT_EQ(files_.count(FileOp::Write), 3);
+  EXPECT_EQ(files_.count(FileSystemCall::Write), 3);
   EXPECT_EQ(files_.calls(), 5);
 }
 
 TEST_F(FaultyFileSystemTest, ResetClearsFaultsLogAndCounts) {
-  files_.failCall(FileOp::Open, 1, DosFault::NoHandles);
+  files_.failCall(FileSystemCall::Open, 1, DosFault::NoHandles);
   files_.failAt(2, DosFault::NoHandles);
-  files_.failPath(FileOp::Open, "C:\\BBS\\MAIL.IN", DosFault::NoHandles);
+  files_.failPath(FileSystemCall::Open, "C:\\BBS\\MAIL.IN", DosFault::NoHandles);
   files_.shortWrite(1, 0);
   files_.open(named("C:\\BBS\\MAIL.IN"), Access::Read);
   files_.reset();
   EXPECT_TRUE(files_.log().empty());
   EXPECT_EQ(files_.calls(), 0);
-  EXPECT_EQ(files_.count(FileOp::Open), 0);
+  EXPECT_EQ(files_.count(FileSystemCall::Open), 0);
 
   const OpenResult mail = files_.open(named("C:\\BBS\\MAIL.IN"), Access::ReadWrite);
   EXPECT_EQ(mail.fault, DosFault::None);

@@ -11,6 +11,7 @@
 #include "failure/break_poll.h"
 #include "failure/run_error.h"
 #include "reply/route_scanner.h"
+#include "support/bbs_run.h"
 #include "support/fake_platform.h"
 #include "support/mail_rig.h"
 #include "support/run_error_matchers.h"
@@ -27,9 +28,10 @@ namespace {
 
 using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
-using zarpel::testing::FileOp;
+using zarpel::testing::FileSystemCall;
 
 using zarpel::testing::kMailIn;
+using zarpel::testing::replyTitle;
 
 ClockReading at(int year, int month, int day, int hour, int minute, int second, int hundredths) {
   return ClockReading{year, month, day, hour, minute, second, hundredths};
@@ -88,8 +90,8 @@ TEST(ReplyWriter, WritesTheTwoPartReplyByteForByte) {
 
   EXPECT_EQ(rig.mail(), testing::kWorkedExampleMailIn);
   EXPECT_EQ(rig.fake.clock.reads(), 2);
-  EXPECT_EQ(rig.fake.files.count(FileOp::Append), 2) << "one write for each message";
-  EXPECT_EQ(rig.fake.files.count(FileOp::Write), 0);
+  EXPECT_EQ(rig.fake.files.count(FileSystemCall::Append), 2) << "one write for each message";
+  EXPECT_EQ(rig.fake.files.count(FileSystemCall::Write), 0);
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.endLine(2); }), Code::BadFileNameOrNumber) << "number 2 is free";
 }
@@ -111,46 +113,47 @@ TEST(ReplyWriter, LaysOutEachPart) {
   }
   const std::string keyLine = "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS";
   const std::string sorry = "Lo siento, no conozco esa ruta.\r\n";
-  const std::string key54(54, 'K');
+  // The key that makes a title of the 77 bytes the BBS reads in one piece.
+  const std::string fullKey(77 - replyTitle("", 1).size(), 'K');
   // One row a line, as a table reads best.
   // clang-format off
   const std::vector<Case> cases = {
       {"no match", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 1, {}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, sorry},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 1), keyLine, sorry},
       {"no match in the final part", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 3, {}, true,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 3 ", keyLine, sorry},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 3), keyLine, sorry},
       {"slots of 2, 3, 1 and 0 bytes", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 1, {"AB", "ABC", "A", ""}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, "\r\nC\r\n\r\n\r\n 4  Ruta(s)\r\n"},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 1), keyLine, "\r\nC\r\n\r\n\r\n 4  Ruta(s)\r\n"},
       {"only the first two bytes go", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 1, {"  \t ARG, "}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, "\t ARG, \r\n 1  Ruta(s)\r\n"},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 1), keyLine, "\t ARG, \r\n 1  Ruta(s)\r\n"},
       {"empty sender", "", "ARG", "QQ1BBS", "QQ2BBS", 1, {}, false,
-       "SP  @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, sorry},
+       "SP  @ QQ1BBS", replyTitle("ARG", 1), keyLine, sorry},
       {"sender ending in a blank", "QQ4ABC ", "ARG", "QQ1BBS", "QQ2BBS", 1, {}, false,
-       "SP QQ4ABC  @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, sorry},
+       "SP QQ4ABC  @ QQ1BBS", replyTitle("ARG", 1), keyLine, sorry},
       {"part 10", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 10, {}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 10 ", keyLine, sorry},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 10), keyLine, sorry},
       {"part 100", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 100, {}, true,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 100 ", keyLine, sorry},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 100), keyLine, sorry},
       {"count 12", "QQ4ABC", "ARG", "QQ1BBS", "QQ2BBS", 1, twelve, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ", keyLine, twelveLines + " 12  Ruta(s)\r\n"},
+       "SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 1), keyLine, twelveLines + " 12  Ruta(s)\r\n"},
       {"blanks in the texts stay", " ARG", " ARG", "QQ1BBS.#BA.ARG.SOAM", "QQ2 BBS", 1, {}, false,
-       "SP  ARG @ QQ1BBS.#BA.ARG.SOAM", "ZarPel ruteo:  ARG Parte 1 ",
+       "SP  ARG @ QQ1BBS.#BA.ARG.SOAM", replyTitle(" ARG", 1),
        "BBS's con ruteo ' ARG' conocidos por QQ2 BBS BBS", sorry},
       {"a route that would end the message", "QQ4ABC", "/EX", "QQ1BBS", "QQ2BBS", 1, {"V /EXQQ7.ARG"}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: /EX Parte 1 ", "BBS's con ruteo '/EX' conocidos por QQ2BBS BBS",
+       "SP QQ4ABC @ QQ1BBS", replyTitle("/EX", 1), "BBS's con ruteo '/EX' conocidos por QQ2BBS BBS",
        " /EXQQ7.ARG\r\n 1  Ruta(s)\r\n"},
       // No address: a local message, with no '@' that the BBS would read as a word.
       {"no address", "QQ4ABC", "ARG", "", "", 1, {}, false,
-       "SP QQ4ABC", "ZarPel ruteo: ARG Parte 1 ", "BBS's con ruteo 'ARG' conocidos por  BBS", sorry},
+       "SP QQ4ABC", replyTitle("ARG", 1), "BBS's con ruteo 'ARG' conocidos por  BBS", sorry},
       // The BBS reads the title in one piece of 79 bytes, CR LF counted.
-      {"a title of 77 bytes", "QQ4ABC", key54, "QQ1BBS", "QQ2BBS", 1, {}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + " Parte 1 ", "BBS's con ruteo '" + key54 + "' conocidos por QQ2BBS BBS", sorry},
-      {"a title of 78 bytes cut to 77", "QQ4ABC", key54 + "K", "QQ1BBS", "QQ2BBS", 1, {}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + "K Parte 1", "BBS's con ruteo '" + key54 + "K' conocidos por QQ2BBS BBS", sorry},
-      {"a key of 60 bytes", "QQ4ABC", key54 + "KKKKKK", "QQ1BBS", "QQ2BBS", 12, {}, false,
-       "SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: " + key54 + "KKKKKK Pa", "BBS's con ruteo '" + key54 + "KKKKKK' conocidos por QQ2BBS BBS", sorry},
+      {"a title of 77 bytes", "QQ4ABC", fullKey, "QQ1BBS", "QQ2BBS", 1, {}, false,
+       "SP QQ4ABC @ QQ1BBS", replyTitle(fullKey, 1), "BBS's con ruteo '" + fullKey + "' conocidos por QQ2BBS BBS", sorry},
+      {"a title of 78 bytes cut to 77", "QQ4ABC", fullKey + "K", "QQ1BBS", "QQ2BBS", 1, {}, false,
+       "SP QQ4ABC @ QQ1BBS", replyTitle(fullKey + "K", 1).substr(0, 77), "BBS's con ruteo '" + fullKey + "K' conocidos por QQ2BBS BBS", sorry},
+      {"a key of 60 bytes", "QQ4ABC", fullKey + "KKKKKK", "QQ1BBS", "QQ2BBS", 12, {}, false,
+       "SP QQ4ABC @ QQ1BBS", replyTitle(fullKey + "KKKKKK", 12).substr(0, 77), "BBS's con ruteo '" + fullKey + "KKKKKK' conocidos por QQ2BBS BBS", sorry},
       {"CR and LF written as blanks", "QQ4\rABC", "A\r\nB", "QQ1\nBBS", "QQ2\rBBS", 1, {"--X\nY\r"}, false,
-       "SP QQ4 ABC @ QQ1 BBS", "ZarPel ruteo: A  B Parte 1 ", "BBS's con ruteo 'A  B' conocidos por QQ2 BBS BBS",
+       "SP QQ4 ABC @ QQ1 BBS", replyTitle("A  B", 1), "BBS's con ruteo 'A  B' conocidos por QQ2 BBS BBS",
        "X Y \r\n 1  Ruta(s)\r\n"},
   };
   // clang-format on
@@ -189,7 +192,7 @@ TEST(ReplyWriter, MatchesTheTextsAsReadAndWritesLineEndsAsBlanks) {
   rig.replies.writeTrailer(scanner.totalMatches());
   EXPECT_EQ(scanner.totalMatches(), 1);
   const std::string mail = rig.mail();
-  EXPECT_NE(mail.find("\r\nZarPel ruteo: 5  A Parte 1 \r\n"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("\r\n" + replyTitle("5  A", 1) + "\r\n"), std::string::npos) << mail;
   EXPECT_NE(mail.find("\r\nBBS's con ruteo '5  A' conocidos por QQ2BBS BBS\r\n \r\nQQ5  ARG.SOAM\r\n 1  Ruta(s)\r\n"),
             std::string::npos)
       << mail;
@@ -294,9 +297,9 @@ TEST(ReplyWriter, AnyFailureLeavesOnlyWholeMessages) {
       rig.stack.journal.takeOut();
       const std::string mail = rig.mail();
       EXPECT_TRUE(mail == former || mail == afterFirst || mail == whole) << ::testing::PrintToString(mail);
-      const FileOp op = rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op;
+      const FileSystemCall op = rig.fake.files.log()[static_cast<std::size_t>(k - 1)].op;
       // A close that fails after the last message went in whole leaves it.
-      if ((!shortWrite || op == FileOp::Write || op == FileOp::Append) && k != calls) {
+      if ((!shortWrite || op == FileSystemCall::Write || op == FileSystemCall::Append) && k != calls) {
         EXPECT_NE(code, std::nullopt);
         EXPECT_NE(mail, whole);
       }

@@ -8,47 +8,11 @@
 namespace zarpel::testing {
 namespace {
 
-using Routes = std::vector<std::string>;
-
 std::string configWith(const std::string& dataDir, int quota) {
   return "QQ2BBS\r\n" + dataDir + "\r\n" + std::to_string(quota) + "\r\n";
 }
 
 std::string requestFor(const std::string& key) { return "SP ZARPEL < QQ4ABC\n" + key + " @ QQ1BBS\nhola\n\n/EX\n"; }
-
-// One reply part as it must stand in "mail.in"; `routes` as listed, each
-// already without its first two bytes.
-std::string part(const std::string& key, int number, const Routes& routes, bool finalPart,
-                 const std::string& time = "21:07:45") {
-  std::string bytes = "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle(key, number) +
-                      "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\nFecha:11-28-2024  Hora:" + time +
-                      "\r\nBBS's con ruteo '" + key + "' conocidos por QQ2BBS BBS\r\n \r\n";
-  for (const std::string& route : routes) bytes += route + "\r\n";
-  if (routes.empty()) {
-    bytes += "Lo siento, no conozco esa ruta.\r\n";
-  } else {
-    bytes += " " + std::to_string(routes.size()) + "  Ruta(s)\r\n";
-  }
-  bytes += "\r\n";
-  if (!finalPart) bytes += "/EX\r\n";
-  return bytes;
-}
-
-std::string trailer(int total) {
-  return "\r\n Fin! ( " + std::to_string(total) +
-         " ) rutas encontradas en total\r\n\r\n"
-         "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n/EX\r\n";
-}
-
-// The whole answer: the parts numbered from 1, the last one final, then the
-// trailer.
-std::string reply(const std::string& key, const std::vector<Routes>& parts, int total) {
-  std::string bytes;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    bytes += part(key, static_cast<int>(k + 1), parts[k], k + 1 == parts.size());
-  }
-  return bytes + trailer(total);
-}
 
 // Matching lines "V QQ<k>XYZ.#BA.ARG.SOAM" for k in [from, to], each followed
 // by a line that does not match.
@@ -143,8 +107,8 @@ TEST(RouteScanner, AnswersEachTableAsItsPartsAndTotal) {
     setup.table = row.table;
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), 0);
-    EXPECT_EQ(mailIn(fake), reply(row.key, row.parts, row.total));
+    EXPECT_EQ(runOnFake(fake), 0);
+    EXPECT_EQ(mailIn(fake), wholeReply(row.key, row.parts, row.total));
     EXPECT_EQ(fake.console.out, "");
     EXPECT_EQ(fake.console.err, "");
     EXPECT_EQ(fake.memory.openHandles(), 0);
@@ -161,9 +125,9 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   install(fake, setup);
   fake.clock.queue({{2024, 11, 28, 21, 7, 45, 20}, {2024, 11, 28, 21, 7, 45, 70}});
 
-  EXPECT_EQ(runServer(fake), 0);
-  EXPECT_EQ(mailIn(fake), part("ARG", 1, {"QQ3XYZ.BA.ARG.SOAM", "QQ5XYZ.SF.ARG.SOAM"}, false, "21:07:45") +
-                              part("ARG", 2, {"QQ6XYZ.CO.ARG.SOAM"}, true, "21:07:46") + trailer(3));
+  EXPECT_EQ(runOnFake(fake), 0);
+  EXPECT_EQ(mailIn(fake), replyPart("ARG", 1, {"QQ3XYZ.BA.ARG.SOAM", "QQ5XYZ.SF.ARG.SOAM"}, false, "21:07:45") +
+                              replyPart("ARG", 2, {"QQ6XYZ.CO.ARG.SOAM"}, true, "21:07:46") + replyTrailer(3));
   EXPECT_EQ(fake.clock.reads(), 2);
 
   // The table stays open while the parts before the last are written, and is
@@ -171,7 +135,8 @@ TEST(RouteScanner, WorkedExampleReadsTheClockOncePerPart) {
   // opened once for each message.
   std::vector<std::string> opensAndCloses;
   for (const CallRecord& call : fake.files.log()) {
-    if (call.op != FileOp::Open && call.op != FileOp::Create && call.op != FileOp::Close) continue;
+    if (call.op != FileSystemCall::Open && call.op != FileSystemCall::Create && call.op != FileSystemCall::Close)
+      continue;
     if (call.path != "C:\\BBS\\SYSTEM\\HROUTE.SYS" && call.path != kMailIn) continue;
     opensAndCloses.push_back(std::string(nameOf(call.op)) + " " + call.path);
   }
@@ -192,8 +157,8 @@ TEST(RouteScanner, EmptyDataDirReadsTheTableAtTheRootOfTheDrive) {
   install(fake, setup);
   fake.memory.addFile("C:\\HROUTE.SYS", "V QQ9ROOT.#BA.ARG.SOAM\r\n");
 
-  EXPECT_EQ(runServer(fake), 0);
-  EXPECT_EQ(mailIn(fake), reply("ARG", {{"QQ9ROOT.#BA.ARG.SOAM"}}, 1));
+  EXPECT_EQ(runOnFake(fake), 0);
+  EXPECT_EQ(mailIn(fake), wholeReply("ARG", {{"QQ9ROOT.#BA.ARG.SOAM"}}, 1));
 }
 
 // A failed scan leaves "mail.in" with what it held before and the parts that
@@ -216,7 +181,7 @@ TEST(RouteScanner, FailedScanKeepsOnlyTheWholePartsBeforeIt) {
       {"only blanks", 20, "   ", "", kPastEnd},
       {"blanks without a line end after the last line", 20, "V QQ1.ARG\r\nV QQ2.ARG\r\n  ", "", kPastEnd},
       {"blanks without a line end, parts written before", 1, "V QQ1.ARG\r\nV QQ2.ARG\r\n  ",
-       part("ARG", 1, {"QQ1.ARG"}, false) + part("ARG", 2, {"QQ2.ARG"}, false), kPastEnd},
+       replyPart("ARG", 1, {"QQ1.ARG"}, false) + replyPart("ARG", 2, {"QQ2.ARG"}, false), kPastEnd},
       {"2001 matches in one part", 3000, manyRoutes, "", "zarpel: error 9: Subscript out of range\n"},
   };
   for (const Row& row : rows) {
@@ -230,7 +195,7 @@ TEST(RouteScanner, FailedScanKeepsOnlyTheWholePartsBeforeIt) {
       if (hadMail) setup.mailIn = before;
       install(fake, setup);
 
-      EXPECT_EQ(runServer(fake), 1);
+      EXPECT_EQ(runOnFake(fake), 1);
       const std::string expected = (hadMail ? before : "") + row.written;
       EXPECT_EQ(mailIn(fake), expected.empty() ? "<missing>" : expected);
       EXPECT_EQ(fake.console.out, "");
@@ -249,8 +214,8 @@ TEST(RouteScanner, TwoThousandMatchesFitOnePart) {
   setup.table = table;
   install(fake, setup);
 
-  EXPECT_EQ(runServer(fake), 0);
-  EXPECT_EQ(mailIn(fake), reply("ARG", {Routes(2000, "ARG")}, 2000));
+  EXPECT_EQ(runOnFake(fake), 0);
+  EXPECT_EQ(mailIn(fake), wholeReply("ARG", {Routes(2000, "ARG")}, 2000));
 }
 
 // The field as read is a text of the run beside its stored copy, so a field
@@ -268,9 +233,9 @@ TEST(RouteScanner, LongFieldNeedsRoomForItselfAndItsCopy) {
     setup.table = "V " + route + "\r\n";
     install(fake, setup);
 
-    EXPECT_EQ(runServer(fake), row.status);
+    EXPECT_EQ(runOnFake(fake), row.status);
     if (row.status == 0) {
-      EXPECT_TRUE(mailIn(fake) == reply("ARG", {{route}}, 1));
+      EXPECT_TRUE(mailIn(fake) == wholeReply("ARG", {{route}}, 1));
     } else {
       EXPECT_FALSE(fake.memory.exists(kMailIn));
       EXPECT_EQ(fake.console.err, "zarpel: error 14: Out of string space\n");
@@ -289,9 +254,9 @@ TEST(RouteScanner, TotalPast32767Overflows) {
   setup.table = table;
   install(fake, setup);
 
-  EXPECT_EQ(runServer(fake), 1);
+  EXPECT_EQ(runOnFake(fake), 1);
   std::string expected;
-  for (int k = 1; k <= 16; ++k) expected += part("A", k, Routes(2000, "A"), false);
+  for (int k = 1; k <= 16; ++k) expected += replyPart("A", k, Routes(2000, "A"), false);
   EXPECT_EQ(mailIn(fake), expected);
   EXPECT_EQ(fake.console.err, "zarpel: error 6: Overflow\n");
 }

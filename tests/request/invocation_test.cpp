@@ -7,12 +7,14 @@
 
 #include "platform/dos_path.h"
 #include "run/run_server.h"
+#include "support/bbs_run.h"
 #include "support/fake_platform.h"
 
 namespace zarpel {
 namespace {
 
 using testing::FakePlatform;
+using testing::kBanner;
 using testing::kFakeTexts;
 
 TEST(RequestPath, FromTheCommandText) {
@@ -49,22 +51,7 @@ TEST(Invocation, EmptyCommandPrintsTheBanner) {
   const Invocation invocation = checkInvocation("  ", fake.console, kFakeTexts);
   EXPECT_EQ(invocation.requestPath, std::nullopt);
   EXPECT_EQ(invocation.status, 0);
-  const std::string& out = fake.console.out;
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = out.find("\r\n", from)) != std::string::npos; from = end + 2) {
-    lines.push_back(out.substr(from, end - from));
-  }
-  EXPECT_EQ(from, out.size()) << "every line ends in CR LF";
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], "ZARPEL 1.0  SERVIDOR DE RUTEOS");
-  EXPECT_FALSE(lines[2].empty());
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], " Lo siento, este programa es solo usable desde el FBB-BBS");
-  EXPECT_EQ(lines[5], "");
-  EXPECT_EQ(lines[6], "");
-  EXPECT_EQ(out, banner());
+  EXPECT_EQ(fake.console.out, kBanner);
 }
 
 TEST(Invocation, CommandWithAPathPrintsNothing) {
@@ -86,8 +73,8 @@ TEST(Invocation, WholeRun) {
     bool request;  // a path: the bell of the missing file's notice, or nothing
   };
   const Row rows[] = {
-      {"", std::string(banner()), "", 0, false},
-      {"   ", std::string(banner()), "", 0, false},
+      {"", std::string(kBanner), "", 0, false},
+      {"   ", std::string(kBanner), "", 0, false},
       {"--help", std::string(kFakeTexts.usage), "", 0, false},
       {"-h", std::string(kFakeTexts.usage), "", 0, false},
       {" --help", std::string(kFakeTexts.usage), "", 0, false},

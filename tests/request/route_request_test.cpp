@@ -20,6 +20,7 @@ namespace zarpel {
 namespace {
 
 using testing::codeRaisedBy;
+using testing::errorRaisedBy;
 using testing::FakePlatform;
 using testing::TextFileStack;
 
@@ -171,7 +172,10 @@ TEST(ReadRequest, FirstThreeFields) {
     TextFileStack stack(fake);
     FieldReader& reader = stack.reader;
     std::pair<Text, Text> fields;
-    EXPECT_EQ(codeRaisedBy([&] { fields = readRequest(reader, row.path); }), row.raises);
+    const std::optional<RunError> error = errorRaisedBy([&] { fields = readRequest(reader, row.path); });
+    EXPECT_EQ(error ? std::optional(error->code()) : std::nullopt, row.raises);
+    // A missing request is the sysop's to hear of.
+    EXPECT_EQ(error && error->asksForNotice(), row.raises == Code::FileNotFound);
     if (!row.raises) {
       EXPECT_EQ(fields.first, row.field1);
       EXPECT_EQ(fields.second, row.field2);

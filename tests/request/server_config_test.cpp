@@ -19,6 +19,7 @@ namespace zarpel {
 namespace {
 
 using testing::codeRaisedBy;
+using testing::errorRaisedBy;
 using testing::FakePlatform;
 using testing::TextFileStack;
 
@@ -71,7 +72,10 @@ TEST(ReadConfig, Lines) {
     TextFileStack stack(fake);
     FieldReader& reader = stack.reader;
     ServerConfig config;
-    EXPECT_EQ(codeRaisedBy([&] { readConfig(reader, config); }), row.raises);
+    const std::optional<RunError> error = errorRaisedBy([&] { readConfig(reader, config, IfMissing::NoticeToSysop); });
+    EXPECT_EQ(error ? std::optional(error->code()) : std::nullopt, row.raises);
+    // Only a missing file asks for the notice.
+    EXPECT_EQ(error && error->asksForNotice(), row.raises == Code::FileNotFound);
     EXPECT_EQ(config.bbsCall, row.bbsCall);
     EXPECT_EQ(config.dataDir, row.dataDir);
     EXPECT_EQ(config.maxPerPart, row.maxPerPart);
@@ -106,8 +110,24 @@ TEST(ReadConfig, FileInTheCurrentDirectory) {
     TextFileStack stack(fake);
     FieldReader& reader = stack.reader;
     ServerConfig config;
-    EXPECT_EQ(codeRaisedBy([&] { readConfig(reader, config); }), place.raises);
+    EXPECT_EQ(codeRaisedBy([&] { readConfig(reader, config, IfMissing::NoticeToSysop); }), place.raises);
     EXPECT_EQ(config.maxPerPart, place.raises ? 0 : 20);
+  }
+}
+
+// A run that only looks at the configuration asks for no notice when it is
+// missing.
+TEST(ReadConfig, AsksForTheNoticeOnlyWhenTold) {
+  for (const IfMissing ifMissing : {IfMissing::Fail, IfMissing::NoticeToSysop}) {
+    SCOPED_TRACE(static_cast<int>(ifMissing));
+    FakePlatform fake;
+    fake.memory.setCurrentDirectory("\\BBS");
+    TextFileStack stack(fake);
+    ServerConfig config;
+    const std::optional<RunError> error = errorRaisedBy([&] { readConfig(stack.reader, config, ifMissing); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Code::FileNotFound);
+    EXPECT_EQ(error->asksForNotice(), ifMissing == IfMissing::NoticeToSysop);
   }
 }
 

@@ -14,7 +14,7 @@ void install(FakePlatform& fake, const BbsSetup& setup) {
   fake.clock.set(ClockReading{2024, 11, 28, 21, 7, 45, 20});
 }
 
-int runServer(FakePlatform& fake, const std::string& commandText) {
+int runOnFake(FakePlatform& fake, const std::string& commandText) {
   Platform platform = fake.platform(commandText);
   return zarpel::runServer(platform);
 }
@@ -31,6 +31,36 @@ std::string replyTitlePrefix(const std::string& key) { return std::string(kReply
 
 std::string replyTitle(const std::string& key, int number) {
   return replyTitlePrefix(key) + std::to_string(number) + " ";
+}
+
+std::string replyPart(const std::string& key, int number, const Routes& routes, bool finalPart,
+                      const std::string& time) {
+  std::string bytes = "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle(key, number) +
+                      "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\nFecha:11-28-2024  Hora:" + time +
+                      "\r\nBBS's con ruteo '" + key + "' conocidos por QQ2BBS BBS\r\n \r\n";
+  for (const std::string& route : routes) bytes += route + "\r\n";
+  if (routes.empty()) {
+    bytes += "Lo siento, no conozco esa ruta.\r\n";
+  } else {
+    bytes += " " + std::to_string(routes.size()) + "  Ruta(s)\r\n";
+  }
+  bytes += "\r\n";
+  if (!finalPart) bytes += "/EX\r\n";
+  return bytes;
+}
+
+std::string replyTrailer(int total) {
+  return "\r\n Fin! ( " + std::to_string(total) +
+         " ) rutas encontradas en total\r\n\r\n"
+         "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n/EX\r\n";
+}
+
+std::string wholeReply(const std::string& key, const std::vector<Routes>& parts, int total) {
+  std::string bytes;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    bytes += replyPart(key, static_cast<int>(k + 1), parts[k], k + 1 == parts.size());
+  }
+  return bytes + replyTrailer(total);
 }
 
 std::string requestFrom(const std::string& call) { return "SP ZARPEL < " + call + "\nARG @ QQ1BBS\nhola\r\n\n/EX\n"; }

@@ -34,7 +34,7 @@ inline constexpr const char* kMailIn = "C:\\BBS\\MAIL.IN";
 
 void install(FakePlatform& fake, const BbsSetup& setup);
 // Runs the server with the request path as its command text.
-int runServer(FakePlatform& fake, const std::string& commandText = kRequestPath);
+int runOnFake(FakePlatform& fake, const std::string& commandText = kRequestPath);
 // "mail.in" after the run, or "<missing>".
 std::string mailIn(FakePlatform& fake);
 
@@ -54,6 +54,13 @@ inline constexpr std::string_view kNoticeBody[] = {
 // stand in "mail.in".
 std::string notice(const std::string& addressee);
 
+// The banner of a run started by hand, byte for byte: the tests' one
+// spelling of it.
+inline constexpr std::string_view kBanner =
+    "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
+    "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
+    " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n";
+
 // The title of part `number` of the reply for `key`, as the writer makes it
 // for a short key ("ZarPel ruteo: ARG Parte 1 "): the tests' one spelling of
 // it, beside the whole replies spelled out in example_replies.h and
@@ -61,6 +68,20 @@ std::string notice(const std::string& addressee);
 inline constexpr std::string_view kReplyTitleStart = "ZarPel ruteo: ";
 std::string replyTitlePrefix(const std::string& key);  // up to the part's number
 std::string replyTitle(const std::string& key, int number);
+
+// Reply part `number` for `key` as it must stand in "mail.in", for QQ4ABC at
+// QQ1BBS, the call QQ2BBS and the clock at 11-28-2024 `time`: `routes` as
+// listed, each without its first two bytes, and "/EX" unless it is the final
+// part. The tests' one spelling of a reply, beside the documents' examples in
+// example_replies.h and worked_example.h.
+using Routes = std::vector<std::string>;
+std::string replyPart(const std::string& key, int number, const Routes& routes, bool finalPart,
+                      const std::string& time = "21:07:45");
+// The trailer after the final part.
+std::string replyTrailer(int total);
+// The whole answer: the parts numbered from 1, the last one final, then the
+// trailer.
+std::string wholeReply(const std::string& key, const std::vector<Routes>& parts, int total);
 
 // A request as the BBS writes it, from `call` for the key ARG at QQ1BBS.
 std::string requestFrom(const std::string& call);

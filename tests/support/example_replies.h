@@ -33,13 +33,16 @@ inline std::string withoutDates(std::string mailIn) {
 }
 
 // "ARG @ QQ1BBS" at the example's quota of 5: eight routes in two parts.
-inline constexpr std::string_view kExampleTypicalReply =
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: ARG Parte 1 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+inline const std::string kExampleTypicalReply =
+    "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle("ARG", 1) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n \r\n"
     "QQ1BBS.#BA.ARG.SOAM\r\nQQ3XYZ.#BA.ARG.SOAM\r\nQQ5XYZ.#SF.ARG.SOAM\r\nQQ6XYZ.#CBA.ARG.SOAM\r\n"
     "QQ7ABC.#MZA.ARG.SOAM\r\n 5  Ruta(s)\r\n\r\n/EX\r\n"
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: ARG Parte 2 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+    "SP QQ4ABC @ QQ1BBS\r\n" +
+    replyTitle("ARG", 2) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n \r\n"
     "QQ8DEF.#TUC.ARG.SOAM\r\nQQ9GHI.#CHU.ARG.SOAM\r\nQQ2BBS.#NQN.ARG.SOAM\r\n 3  Ruta(s)\r\n\r\n\r\n"
@@ -47,16 +50,21 @@ inline constexpr std::string_view kExampleTypicalReply =
     "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n/EX\r\n";
 
 // The same with a quota of 3: three parts.
-inline constexpr std::string_view kExampleThreePartReply =
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: ARG Parte 1 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+inline const std::string kExampleThreePartReply =
+    "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle("ARG", 1) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n \r\n"
     "QQ1BBS.#BA.ARG.SOAM\r\nQQ3XYZ.#BA.ARG.SOAM\r\nQQ5XYZ.#SF.ARG.SOAM\r\n 3  Ruta(s)\r\n\r\n/EX\r\n"
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: ARG Parte 2 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+    "SP QQ4ABC @ QQ1BBS\r\n" +
+    replyTitle("ARG", 2) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n \r\n"
     "QQ6XYZ.#CBA.ARG.SOAM\r\nQQ7ABC.#MZA.ARG.SOAM\r\nQQ8DEF.#TUC.ARG.SOAM\r\n 3  Ruta(s)\r\n\r\n/EX\r\n"
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: ARG Parte 3 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+    "SP QQ4ABC @ QQ1BBS\r\n" +
+    replyTitle("ARG", 3) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n \r\n"
     "QQ9GHI.#CHU.ARG.SOAM\r\nQQ2BBS.#NQN.ARG.SOAM\r\n 2  Ruta(s)\r\n\r\n\r\n"
@@ -64,18 +72,14 @@ inline constexpr std::string_view kExampleThreePartReply =
     "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n/EX\r\n";
 
 // "XQZ @ QQ1BBS": a key the table does not hold.
-inline constexpr std::string_view kExampleNoMatchReply =
-    "SP QQ4ABC @ QQ1BBS\r\nZarPel ruteo: XQZ Parte 1 \r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
+inline const std::string kExampleNoMatchReply =
+    "SP QQ4ABC @ QQ1BBS\r\n" + replyTitle("XQZ", 1) +
+    "\r\n\r\nZARPEL, Servidor de ruteos.\r\n\r\n"
     "Fecha:<date>\r\n"
     "BBS's con ruteo 'XQZ' conocidos por QQ2BBS BBS\r\n \r\n"
     "Lo siento, no conozco esa ruta.\r\n\r\n\r\n"
     " Fin! ( 0 ) rutas encontradas en total\r\n\r\n"
     "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n/EX\r\n";
-
-inline constexpr std::string_view kExampleBanner =
-    "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
-    "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
-    " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n";
 
 // One run on the example directory and what it must leave.
 struct ExampleCase {

@@ -14,7 +14,7 @@ std::ostream& operator<<(std::ostream& out, DosFault fault) { return out << faul
 namespace zarpel::testing {
 namespace {
 
-std::size_t indexOf(FileOp op) { return static_cast<std::size_t>(op); }
+std::size_t indexOf(FileSystemCall op) { return static_cast<std::size_t>(op); }
 
 // The one spelling under which two DOS paths are compared.
 std::string comparable(const std::string& dosPath) {
@@ -31,24 +31,24 @@ std::string comparable(const std::string& dosPath) {
 
 }  // namespace
 
-std::string_view nameOf(FileOp op) {
+std::string_view nameOf(FileSystemCall op) {
   switch (op) {
-    case FileOp::Open: return "Open";
-    case FileOp::Create: return "Create";
-    case FileOp::Read: return "Read";
-    case FileOp::Write: return "Write";
-    case FileOp::Append: return "Append";
-    case FileOp::Reserve: return "Reserve";
-    case FileOp::ChangeByte: return "ChangeByte";
-    case FileOp::Seek: return "Seek";
-    case FileOp::Length: return "Length";
-    case FileOp::Truncate: return "Truncate";
-    case FileOp::Close: return "Close";
+    case FileSystemCall::Open: return "Open";
+    case FileSystemCall::Create: return "Create";
+    case FileSystemCall::Read: return "Read";
+    case FileSystemCall::Write: return "Write";
+    case FileSystemCall::Append: return "Append";
+    case FileSystemCall::Reserve: return "Reserve";
+    case FileSystemCall::ChangeByte: return "ChangeByte";
+    case FileSystemCall::Seek: return "Seek";
+    case FileSystemCall::Length: return "Length";
+    case FileSystemCall::Truncate: return "Truncate";
+    case FileSystemCall::Close: return "Close";
   }
   return "?";
 }
 
-std::ostream& operator<<(std::ostream& out, FileOp op) { return out << nameOf(op); }
+std::ostream& operator<<(std::ostream& out, FileSystemCall op) { return out << nameOf(op); }
 
 std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
   return out << "{" << record.op << " \"" << record.path << "\" size " << record.size << " done " << record.done
@@ -58,13 +58,13 @@ std::ostream& operator<<(std::ostream& out, const CallRecord& record) {
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
-void FaultyFileSystem::failCall(FileOp op, int nth, DosFault fault) { nthFaults_.push_back({op, nth, fault}); }
+void FaultyFileSystem::failCall(FileSystemCall op, int nth, DosFault fault) { nthFaults_.push_back({op, nth, fault}); }
 
 void FaultyFileSystem::shortWrite(int nth, std::size_t takes) { shortWrites_[nth] = takes; }
 
 void FaultyFileSystem::shortAppend(int nth, std::size_t takes) { shortAppends_[nth] = takes; }
 
-void FaultyFileSystem::failPath(FileOp op, const std::string& dosPath, DosFault fault) {
+void FaultyFileSystem::failPath(FileSystemCall op, const std::string& dosPath, DosFault fault) {
   pathFaults_.push_back({op, comparable(dosPath), fault});
 }
 
@@ -105,7 +105,7 @@ void FaultyFileSystem::reset() {
 
 const std::vector<CallRecord>& FaultyFileSystem::log() const { return log_; }
 
-int FaultyFileSystem::count(FileOp op) const { return counts_[indexOf(op)]; }
+int FaultyFileSystem::count(FileSystemCall op) const { return counts_[indexOf(op)]; }
 
 int FaultyFileSystem::calls() const { return calls_; }
 
@@ -126,10 +126,10 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
   for (const PathFault& rule : pathFaults_) {
     if (rule.op == record.op && rule.path == path) fail(rule.fault);
   }
-  if (record.op == FileOp::Write || record.op == FileOp::Append || record.op == FileOp::ChangeByte ||
-      record.op == FileOp::Reserve) {
-    if (record.op == FileOp::Write || record.op == FileOp::Append) {
-      const auto& shorts = record.op == FileOp::Write ? shortWrites_ : shortAppends_;
+  if (record.op == FileSystemCall::Write || record.op == FileSystemCall::Append ||
+      record.op == FileSystemCall::ChangeByte || record.op == FileSystemCall::Reserve) {
+    if (record.op == FileSystemCall::Write || record.op == FileSystemCall::Append) {
+      const auto& shorts = record.op == FileSystemCall::Write ? shortWrites_ : shortAppends_;
       if (auto at = shorts.find(nth); at != shorts.end()) decision.takes = at->second;
     }
     if (auto at = overallShortWrites_.find(overall); at != overallShortWrites_.end()) {
@@ -139,7 +139,7 @@ FaultyFileSystem::Decision FaultyFileSystem::begin(CallRecord& record) {
   return decision;
 }
 
-CallRecord FaultyFileSystem::recordFor(FileOp op, FileHandle handle) const {
+CallRecord FaultyFileSystem::recordFor(FileSystemCall op, FileHandle handle) const {
   CallRecord record;
   record.op = op;
   record.handle = handle;
@@ -154,7 +154,7 @@ char FaultyFileSystem::currentDrive() { return inner_.currentDrive(); }
 std::optional<std::string> FaultyFileSystem::currentDirectory(char drive) { return inner_.currentDirectory(drive); }
 
 OpenResult FaultyFileSystem::open(const FileName& name, Access access) {
-  CallRecord record{FileOp::Open, name.path};
+  CallRecord record{FileSystemCall::Open, name.path};
   record.access = access;
   const Decision decision = begin(record);
   OpenResult result{decision.fault, -1};
@@ -167,7 +167,7 @@ OpenResult FaultyFileSystem::open(const FileName& name, Access access) {
 }
 
 OpenResult FaultyFileSystem::create(const FileName& name) {
-  CallRecord record{FileOp::Create, name.path};
+  CallRecord record{FileSystemCall::Create, name.path};
   record.access = Access::ReadWrite;
   const Decision decision = begin(record);
   OpenResult result{decision.fault, -1};
@@ -180,7 +180,7 @@ OpenResult FaultyFileSystem::create(const FileName& name) {
 }
 
 CountResult FaultyFileSystem::read(FileHandle handle, char* data, std::size_t size) {
-  CallRecord record = recordFor(FileOp::Read, handle);
+  CallRecord record = recordFor(FileSystemCall::Read, handle);
   record.size = size;
   Decision decision = begin(record);
   std::int64_t& position = positions_[handle];
@@ -201,7 +201,7 @@ CountResult FaultyFileSystem::readAt(FileHandle handle, std::int64_t offset, cha
 }
 
 CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
-  CallRecord record = recordFor(FileOp::Write, handle);
+  CallRecord record = recordFor(FileSystemCall::Write, handle);
   record.size = size;
   const Decision decision = begin(record);
   CountResult result{decision.fault, 0};
@@ -213,7 +213,7 @@ CountResult FaultyFileSystem::write(FileHandle handle, const char* data, std::si
 }
 
 AppendResult FaultyFileSystem::append(FileHandle handle, const char* data, std::size_t size) {
-  CallRecord record = recordFor(FileOp::Append, handle);
+  CallRecord record = recordFor(FileSystemCall::Append, handle);
   record.size = size;
   const Decision decision = begin(record);
   AppendResult result{decision.fault, 0, std::nullopt};
@@ -225,7 +225,7 @@ AppendResult FaultyFileSystem::append(FileHandle handle, const char* data, std::
 }
 
 DosFault FaultyFileSystem::reserve(FileHandle handle, std::size_t bytes) {
-  CallRecord record = recordFor(FileOp::Reserve, handle);
+  CallRecord record = recordFor(FileSystemCall::Reserve, handle);
   record.size = bytes;
   const Decision decision = begin(record);
   DosFault fault = decision.fault;
@@ -237,7 +237,7 @@ DosFault FaultyFileSystem::reserve(FileHandle handle, std::size_t bytes) {
 }
 
 ChangeResult FaultyFileSystem::changeByte(FileHandle handle, std::int64_t offset, char from, char to) {
-  CallRecord record = recordFor(FileOp::ChangeByte, handle);
+  CallRecord record = recordFor(FileSystemCall::ChangeByte, handle);
   record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
   const Decision decision = begin(record);
   ChangeResult result{decision.fault, false, false};
@@ -253,7 +253,7 @@ ChangeResult FaultyFileSystem::changeByte(FileHandle handle, std::int64_t offset
 }
 
 DosFault FaultyFileSystem::seek(FileHandle handle, std::int64_t offset) {
-  CallRecord record = recordFor(FileOp::Seek, handle);
+  CallRecord record = recordFor(FileSystemCall::Seek, handle);
   record.size = offset < 0 ? 0 : static_cast<std::size_t>(offset);
   const Decision decision = begin(record);
   record.fault = decision.fault == DosFault::None ? inner_.seek(handle, offset) : decision.fault;
@@ -264,7 +264,7 @@ DosFault FaultyFileSystem::seek(FileHandle handle, std::int64_t offset) {
 }
 
 LengthResult FaultyFileSystem::length(FileHandle handle) {
-  CallRecord record = recordFor(FileOp::Length, handle);
+  CallRecord record = recordFor(FileSystemCall::Length, handle);
   const Decision decision = begin(record);
   LengthResult result{decision.fault, 0};
   if (decision.fault == DosFault::None) result = inner_.length(handle);
@@ -275,7 +275,7 @@ LengthResult FaultyFileSystem::length(FileHandle handle) {
 }
 
 DosFault FaultyFileSystem::truncate(FileHandle handle) {
-  CallRecord record = recordFor(FileOp::Truncate, handle);
+  CallRecord record = recordFor(FileSystemCall::Truncate, handle);
   const Decision decision = begin(record);
   record.fault = decision.fault == DosFault::None ? inner_.truncate(handle) : decision.fault;
   const DosFault fault = record.fault;
@@ -284,7 +284,7 @@ DosFault FaultyFileSystem::truncate(FileHandle handle) {
 }
 
 DosFault FaultyFileSystem::close(FileHandle handle) {
-  CallRecord record = recordFor(FileOp::Close, handle);
+  CallRecord record = recordFor(FileSystemCall::Close, handle);
   const Decision decision = begin(record);
   // The handle goes whatever the close reports.
   const DosFault innerFault = inner_.close(handle);

@@ -22,14 +22,17 @@ std::ostream& operator<<(std::ostream& out, DosFault fault);
 
 namespace zarpel::testing {
 
-enum class FileOp { Open, Create, Read, Write, Append, Reserve, ChangeByte, Seek, Length, Truncate, Close };
+// A call of the FileSystem interface, as the double logs and fails it (the
+// host's own calls are platform/host_call.h's HostCall; the step of the text
+// files that met a fault, failure/file_fault.h's FileStep).
+enum class FileSystemCall { Open, Create, Read, Write, Append, Reserve, ChangeByte, Seek, Length, Truncate, Close };
 
-std::string_view nameOf(FileOp op);
-std::ostream& operator<<(std::ostream& out, FileOp op);
+std::string_view nameOf(FileSystemCall op);
+std::ostream& operator<<(std::ostream& out, FileSystemCall op);
 
 // One call that reached the fault layer.
 struct CallRecord {
-  FileOp op = FileOp::Open;
+  FileSystemCall op = FileSystemCall::Open;
   std::string path;                 // the DOS path of the name, or of the handle's file ("" if unknown)
   std::size_t size = 0;             // bytes asked (Read, Write, Reserve); the offset (Seek, ChangeByte)
   std::size_t done = 0;             // bytes done (Read, Write, ChangeByte); the length (Length)
@@ -55,14 +58,14 @@ class FaultyFileSystem : public FileSystem {
   explicit FaultyFileSystem(FileSystem& inner);
 
   // The nth call of `op` (from 1, counted since construction or reset) fails.
-  void failCall(FileOp op, int nth, DosFault fault);
+  void failCall(FileSystemCall op, int nth, DosFault fault);
   // The nth write hands on only `takes` bytes (they reach the inner file) and
   // reports what the inner one took, with no fault: a full medium.
   void shortWrite(int nth, std::size_t takes);
   // The same for the nth append.
   void shortAppend(int nth, std::size_t takes);
   // Every call of `op` on that path (any case, '\' or '/') fails.
-  void failPath(FileOp op, const std::string& dosPath, DosFault fault);
+  void failPath(FileSystemCall op, const std::string& dosPath, DosFault fault);
   // As failCall and shortWrite, counting calls of every kind, for sweeps. A
   // short write at a call that is not a Write or an Append does nothing, but
   // for a ChangeByte, which then changes nothing when it takes 0, and a
@@ -84,8 +87,8 @@ class FaultyFileSystem : public FileSystem {
   // they come from the reader's second thread, in an order of their own.
   // Only a spot fails them.
   const std::vector<CallRecord>& log() const;
-  int count(FileOp op) const;  // calls of `op` so far
-  int calls() const;           // calls of any kind so far
+  int count(FileSystemCall op) const;  // calls of `op` so far
+  int calls() const;                   // calls of any kind so far
 
   char currentDrive() override;
   std::optional<std::string> currentDirectory(char drive) override;
@@ -113,18 +116,18 @@ class FaultyFileSystem : public FileSystem {
     std::size_t takes = static_cast<std::size_t>(-1);  // for a Write
   };
   struct NthFault {
-    FileOp op;
+    FileSystemCall op;
     int nth;
     DosFault fault;
   };
   struct PathFault {
-    FileOp op;
+    FileSystemCall op;
     std::string path;
     DosFault fault;
   };
 
   Decision begin(CallRecord& record);
-  CallRecord recordFor(FileOp op, FileHandle handle) const;
+  CallRecord recordFor(FileSystemCall op, FileHandle handle) const;
   void finish(CallRecord record);
 
   FileSystem& inner_;

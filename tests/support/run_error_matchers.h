@@ -24,5 +24,16 @@ std::optional<Code> codeRaisedBy(F&& f) {
   return std::nullopt;
 }
 
+// The RunError that `f` raised, or nothing when it returned.
+template <typename F>
+std::optional<RunError> errorRaisedBy(F&& f) {
+  try {
+    f();
+  } catch (const RunError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
 }  // namespace testing
 }  // namespace zarpel

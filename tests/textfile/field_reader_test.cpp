@@ -20,8 +20,9 @@ namespace zarpel {
 namespace {
 
 using testing::codeRaisedBy;
+using testing::errorRaisedBy;
 using testing::FakePlatform;
-using testing::FileOp;
+using testing::FileSystemCall;
 using namespace std::string_literals;
 
 constexpr const char* kInput = "C:\\BBS\\IN.TXT";
@@ -219,7 +220,7 @@ TEST_F(FieldReaderTest, ReadsWholeBlocksAndTheEndTestConsumesNothing) {
   EXPECT_TRUE(layer.reader.atEnd(1));
   const std::size_t block = blockSize();
   for (const auto& call : fake.files.log()) {
-    if (call.op == FileOp::Read) {
+    if (call.op == FileSystemCall::Read) {
       EXPECT_EQ(call.size, block);
     }
   }
@@ -238,7 +239,7 @@ TEST_F(FieldReaderTest, CharacterDeviceIsReadByteByByteWithoutEndMark) {
   EXPECT_EQ(layer.reader.readText(1), "C");
   EXPECT_TRUE(layer.reader.atEnd(1));
   for (const auto& call : fake.files.log()) {
-    if (call.op == FileOp::Read) {
+    if (call.op == FileSystemCall::Read) {
       EXPECT_EQ(call.size, 1u);
     }
   }
@@ -276,7 +277,7 @@ TEST_F(FieldReaderTest, FieldLongerThanTextsMayBe) {
     });
     EXPECT_EQ(raised, row.raises);
     // The field is never gathered past what a text can hold.
-    EXPECT_LE(local.files.count(FileOp::Read), static_cast<int>(Text::kMaxLength / block + 3));
+    EXPECT_LE(local.files.count(FileSystemCall::Read), static_cast<int>(Text::kMaxLength / block + 3));
     EXPECT_EQ(small.store.used(), opened);
     if (!raised) {
       EXPECT_EQ(small.reader.readText(1), "B");
@@ -306,7 +307,7 @@ TEST_F(FieldReaderTest, OpenFailures) {
   };
   auto none = [](FakePlatform&, Layer&) {};
   auto openFault = [](DosFault fault) {
-    return [fault](FakePlatform& f, Layer&) { f.files.failCall(FileOp::Open, 1, fault); };
+    return [fault](FakePlatform& f, Layer&) { f.files.failCall(FileSystemCall::Open, 1, fault); };
   };
   auto holdNumber = [](FakePlatform& f, Layer& l) {
     f.memory.addFile("C:\\BBS\\OTHER.TXT", "");
@@ -364,6 +365,32 @@ TEST_F(FieldReaderTest, OpenFailures) {
   }
 }
 
+// A missing file asks for the misconfiguration notice only where the open
+// says so; no other failure of an open asks for it.
+TEST_F(FieldReaderTest, AMissingFileAsksForTheNoticeOnlyWhenTold) {
+  struct Row {
+    const char* what;
+    const char* name;
+    IfMissing ifMissing;
+    bool asks;
+  };
+  const Row rows[] = {
+      {"missing, not told", "NONE.TXT", IfMissing::Fail, false},
+      {"missing, told", "NONE.TXT", IfMissing::NoticeToSysop, true},
+      {"missing directory, told", "NODIR\\IN.TXT", IfMissing::NoticeToSysop, false},
+      {"bad name, told", "A|B", IfMissing::NoticeToSysop, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform local;
+    Layer l(local);
+    local.memory.setCurrentDirectory("\\BBS");
+    const std::optional<RunError> error = errorRaisedBy([&] { l.reader.openInput(row.name, 1, row.ifMissing); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->asksForNotice(), row.asks);
+  }
+}
+
 // A base name of ten letters is opened as eight, a point and two; on this
 // host the entry spelled without the point is found as well.
 TEST_F(FieldReaderTest, LongBaseNameOpensWithAPointInserted) {
@@ -392,25 +419,25 @@ TEST_F(FieldReaderTest, OneFileMayBeOpenUnderTwoNumbers) {
 TEST_F(FieldReaderTest, ReadAndCloseFailures) {
   struct Row {
     const char* what;
-    FileOp op;
+    FileSystemCall op;
     DosFault fault;
     bool device;
     Code raises;
   };
   const std::vector<Row> rows = {
-      {"read refused", FileOp::Read, DosFault::Refused, false, Code::PathFileAccessError},
-      {"read refused on a device", FileOp::Read, DosFault::Refused, true, Code::DeviceIoError},
-      {"read, sharing violation", FileOp::Read, DosFault::SharingViolation, false, Code::PermissionDenied},
-      {"read, lock violation", FileOp::Read, DosFault::LockViolation, true, Code::PermissionDenied},
-      {"read, drive not ready", FileOp::Read, DosFault::DriveNotReady, false, Code::DiskNotReady},
-      {"read, unknown medium", FileOp::Read, DosFault::UnknownMedium, false, Code::DiskMediaError},
-      {"read, unknown unit", FileOp::Read, DosFault::UnknownUnit, false, Code::DeviceUnavailable},
-      {"read, general failure", FileOp::Read, DosFault::GeneralFailure, false, Code::DeviceIoError},
-      {"close refused", FileOp::Close, DosFault::Refused, false, Code::PathFileAccessError},
-      {"close refused on a device", FileOp::Close, DosFault::Refused, true, Code::DeviceIoError},
-      {"close, sharing violation", FileOp::Close, DosFault::SharingViolation, false, Code::PermissionDenied},
-      {"close, drive not ready", FileOp::Close, DosFault::DriveNotReady, false, Code::DiskNotReady},
-      {"close, general failure", FileOp::Close, DosFault::GeneralFailure, false, Code::DeviceIoError},
+      {"read refused", FileSystemCall::Read, DosFault::Refused, false, Code::PathFileAccessError},
+      {"read refused on a device", FileSystemCall::Read, DosFault::Refused, true, Code::DeviceIoError},
+      {"read, sharing violation", FileSystemCall::Read, DosFault::SharingViolation, false, Code::PermissionDenied},
+      {"read, lock violation", FileSystemCall::Read, DosFault::LockViolation, true, Code::PermissionDenied},
+      {"read, drive not ready", FileSystemCall::Read, DosFault::DriveNotReady, false, Code::DiskNotReady},
+      {"read, unknown medium", FileSystemCall::Read, DosFault::UnknownMedium, false, Code::DiskMediaError},
+      {"read, unknown unit", FileSystemCall::Read, DosFault::UnknownUnit, false, Code::DeviceUnavailable},
+      {"read, general failure", FileSystemCall::Read, DosFault::GeneralFailure, false, Code::DeviceIoError},
+      {"close refused", FileSystemCall::Close, DosFault::Refused, false, Code::PathFileAccessError},
+      {"close refused on a device", FileSystemCall::Close, DosFault::Refused, true, Code::DeviceIoError},
+      {"close, sharing violation", FileSystemCall::Close, DosFault::SharingViolation, false, Code::PermissionDenied},
+      {"close, drive not ready", FileSystemCall::Close, DosFault::DriveNotReady, false, Code::DiskNotReady},
+      {"close, general failure", FileSystemCall::Close, DosFault::GeneralFailure, false, Code::DeviceIoError},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -421,7 +448,7 @@ TEST_F(FieldReaderTest, ReadAndCloseFailures) {
     else local.memory.addFile(name, "A\r\n");
     l.reader.openInput(name, 1);
     local.files.failCall(row.op, 1, row.fault);
-    if (row.op == FileOp::Read) {
+    if (row.op == FileSystemCall::Read) {
       EXPECT_EQ(codeRaisedBy([&] { l.reader.readText(1); }), row.raises);
       EXPECT_EQ(codeRaisedBy([&] { l.reader.openInput(name, 1); }), Code::FileAlreadyOpen);
       EXPECT_EQ(l.reader.readText(1), "A");

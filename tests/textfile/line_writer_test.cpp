@@ -23,7 +23,7 @@ namespace {
 
 using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
-using zarpel::testing::FileOp;
+using zarpel::testing::FileSystemCall;
 
 using zarpel::testing::kMailIn;
 
@@ -31,11 +31,11 @@ struct Rig : testing::MailRig {
   std::optional<Code> openMail(int number = 2) {
     return codeRaisedBy([&] { writer.openAppend("mail.in", number); });
   }
-  int writes() const { return fake.files.count(FileOp::Write) + fake.files.count(FileOp::Append); }
+  int writes() const { return fake.files.count(FileSystemCall::Write) + fake.files.count(FileSystemCall::Append); }
   std::vector<std::size_t> writeSizes() const {
     std::vector<std::size_t> sizes;
     for (const auto& call : fake.files.log()) {
-      if (call.op == FileOp::Write || call.op == FileOp::Append) sizes.push_back(call.size);
+      if (call.op == FileSystemCall::Write || call.op == FileSystemCall::Append) sizes.push_back(call.size);
     }
     return sizes;
   }
@@ -164,7 +164,7 @@ TEST(LineWriterAppend, TheMessageBeginsALineAndOnlyTheWindowsBbsHasItsMarkChange
       EXPECT_EQ(rig.mail(), bbs == testing::Bbs::Windows && !c.windows.empty() ? c.windows : c.linux);
       // On Linux nothing but the append writes.
       if (bbs == testing::Bbs::Linux) {
-        EXPECT_EQ(rig.fake.files.count(FileOp::ChangeByte) + rig.fake.files.count(FileOp::Write), 0);
+        EXPECT_EQ(rig.fake.files.count(FileSystemCall::ChangeByte) + rig.fake.files.count(FileSystemCall::Write), 0);
       }
     }
   }
@@ -195,10 +195,10 @@ TEST(LineWriterAppend, ReadsOnlyTheTailItNeeds) {
     rig.writer.close(2);
     std::size_t read = 0;
     for (const auto& call : rig.fake.files.log()) {
-      if (call.op == FileOp::Read) read += call.done;
+      if (call.op == FileSystemCall::Read) read += call.done;
     }
     EXPECT_EQ(read, bbs == testing::Bbs::Linux ? 1u : 128u);
-    EXPECT_EQ(rig.fake.files.count(FileOp::Append), 1);
+    EXPECT_EQ(rig.fake.files.count(FileSystemCall::Append), 1);
     EXPECT_EQ(rig.mail(), std::string(1000, 'x') + "\ny");
   }
 }
@@ -283,7 +283,7 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
     const char* name;
     Bbs bbs;
     std::optional<std::string> former;
-    FileOp before;
+    FileSystemCall before;
     std::function<void(testing::MemoryFileSystem&)> act;
     std::string expected;
   };
@@ -292,32 +292,33 @@ TEST(LineWriterShared, WhatAnotherProgramDoesBetweenTwoCallsStays) {
   };
   auto leaves = [](std::string bytes) { return [=](testing::MemoryFileSystem& m) { m.addFile(kMailIn, bytes); }; };
   const std::vector<Case> cases = {
-      {"made just before the create", Bbs::Linux, std::nullopt, FileOp::Create, leaves("THEIRS\r\n"), "THEIRS\r\nNEW"},
-      {"emptied before the room is made", Bbs::Linux, "OLD", FileOp::Reserve, leaves(""), "\r\nNEW"},
-      {"emptied before the append", Bbs::Linux, "OLD\x1A", FileOp::Append, leaves(""), "\r\nNEW"},
-      {"rewritten before the append", Bbs::Linux, "OLD\r\n", FileOp::Append, leaves("THEIRS\r\n/EX\r\n"),
+      {"made just before the create", Bbs::Linux, std::nullopt, FileSystemCall::Create, leaves("THEIRS\r\n"),
+       "THEIRS\r\nNEW"},
+      {"emptied before the room is made", Bbs::Linux, "OLD", FileSystemCall::Reserve, leaves(""), "\r\nNEW"},
+      {"emptied before the append", Bbs::Linux, "OLD\x1A", FileSystemCall::Append, leaves(""), "\r\nNEW"},
+      {"rewritten before the append", Bbs::Linux, "OLD\r\n", FileSystemCall::Append, leaves("THEIRS\r\n/EX\r\n"),
        "THEIRS\r\n/EX\r\nNEW"},
-      {"appended after the look at a mark", Bbs::Linux, "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
+      {"appended after the look at a mark", Bbs::Linux, "OLD\x1A", FileSystemCall::Append, appends("THEIRS\r\n"),
        "OLD\x1ATHEIRS\r\n\r\nNEW"},
       // The message would be glued to it: blanked where it stands (a line
       // end for that line first), and written anew behind a line end.
-      {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Append, appends("THEIRS\x1A"),
-       "OLD\r\nTHEIRS\x1A\r\n\n\r\nNEW"},
-      {"a message without its last line end appended after the look", Bbs::Linux, "OLD\r\n", FileOp::Reserve,
+      {"a mark-ended message appended after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Append,
+       appends("THEIRS\x1A"), "OLD\r\nTHEIRS\x1A\r\n\n\r\nNEW"},
+      {"a message without its last line end appended after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Reserve,
        appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\n\r\nNEW"},
-      {"rewritten without a last line end after the look", Bbs::Linux, "OLD\r\n", FileOp::Append,
+      {"rewritten without a last line end after the look", Bbs::Linux, "OLD\r\n", FileSystemCall::Append,
        leaves("SP QQ9OTH\r\nx\r\n/EX"), "SP QQ9OTH\r\nx\r\n/EX\r\n\n\r\nNEW"},
-      {"a message without its last line end appended after the look", Bbs::Windows, "OLD\r\n", FileOp::Append,
+      {"a message without its last line end appended after the look", Bbs::Windows, "OLD\r\n", FileSystemCall::Append,
        appends("SP QQ9OTH\r\n/EX"), "OLD\r\nSP QQ9OTH\r\n/EX\r\n\n\r\nNEW"},
-      {"the mark gone before its change: the file emptied", Bbs::Windows, "OLD\x1A", FileOp::ChangeByte, leaves(""),
-       "NEW"},
-      {"the mark gone before its change: its place now another's", Bbs::Windows, "OLD\r\n\x1A", FileOp::ChangeByte,
-       leaves("OLD\r\n/EX\r\n"), "OLD\r\n/EX\r\nNEW"},
-      {"a mark that comes after the look becomes a line feed too", Bbs::Windows, "OLD\r\n", FileOp::Append,
+      {"the mark gone before its change: the file emptied", Bbs::Windows, "OLD\x1A", FileSystemCall::ChangeByte,
+       leaves(""), "NEW"},
+      {"the mark gone before its change: its place now another's", Bbs::Windows, "OLD\r\n\x1A",
+       FileSystemCall::ChangeByte, leaves("OLD\r\n/EX\r\n"), "OLD\r\n/EX\r\nNEW"},
+      {"a mark that comes after the look becomes a line feed too", Bbs::Windows, "OLD\r\n", FileSystemCall::Append,
        appends("THEIRS\x1A"), "OLD\r\nTHEIRS\nNEW"},
-      {"a mark that comes after the look, not last, stays", Bbs::Windows, "OLD\r\n", FileOp::Append,
+      {"a mark that comes after the look, not last, stays", Bbs::Windows, "OLD\r\n", FileSystemCall::Append,
        appends("THEIRS\x1A\r\n"), "OLD\r\nTHEIRS\x1A\r\nNEW"},
-      {"appended after the mark's change", Bbs::Windows, "OLD\x1A", FileOp::Append, appends("THEIRS\r\n"),
+      {"appended after the mark's change", Bbs::Windows, "OLD\x1A", FileSystemCall::Append, appends("THEIRS\r\n"),
        "OLD\nTHEIRS\r\nNEW"},
   };
   for (const Case& c : cases) {
@@ -347,7 +348,8 @@ TEST(LineWriterShared, AMessageWrittenAnewBeginsALineWhateverComesBeforeIt) {
   Rig rig;
   rig.fake.memory.addFile(kMailIn, "OLD\r\n");
   rig.fake.files.beforeCall = [&](const testing::CallRecord& call) {
-    if (call.op == FileOp::Append) rig.fake.memory.addFile(kMailIn, *rig.fake.memory.contents(kMailIn) + "THEIRS\x1A");
+    if (call.op == FileSystemCall::Append)
+      rig.fake.memory.addFile(kMailIn, *rig.fake.memory.contents(kMailIn) + "THEIRS\x1A");
   };
   ASSERT_EQ(rig.openMail(), std::nullopt);
   rig.writer.writeText(2, "NEW");
@@ -377,7 +379,7 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
   auto none = [](FakePlatform&) {};
   // The file is opened for appending by a create, which opens one that exists.
   auto failOpen = [](int nth, DosFault fault) {
-    return [=](FakePlatform& f) { f.files.failCall(FileOp::Create, nth, fault); };
+    return [=](FakePlatform& f) { f.files.failCall(FileSystemCall::Create, nth, fault); };
   };
   auto existing = [](std::function<void(FakePlatform&)> more) {
     return [=](FakePlatform& f) {
@@ -395,11 +397,11 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
       {"other drive", "D:MAIL.IN", 2, none, Code::DeviceUnavailable, std::nullopt},
       {"missing directory", "\\NODIR\\MAIL.IN", 2, none, Code::PathNotFound, std::nullopt},
       {"directory full", "mail.in", 2,
-       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::DirectoryFull); }, Code::TooManyFiles,
-       std::nullopt},
+       [](FakePlatform& f) { f.files.failCall(FileSystemCall::Create, 1, DosFault::DirectoryFull); },
+       Code::TooManyFiles, std::nullopt},
       {"create refused", "mail.in", 2,
-       [](FakePlatform& f) { f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied); }, Code::PathFileAccessError,
-       std::nullopt},
+       [](FakePlatform& f) { f.files.failCall(FileSystemCall::Create, 1, DosFault::AccessDenied); },
+       Code::PathFileAccessError, std::nullopt},
       {"no handle free", "mail.in", 2, existing(failOpen(1, DosFault::NoHandles)), Code::PathFileAccessError,
        "OLD\x1A"},
       {"a directory", "\\BBS", 2, none, Code::PathFileAccessError, std::nullopt},
@@ -416,23 +418,23 @@ TEST(LineWriterOpen, AFailedOpenFreesTheNumberAndKeepsNoHandle) {
        },
        Code::PathFileAccessError, "OLD\x1A"},
       {"sharing conflict on both opens", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failPath(FileOp::Create, kMailIn, DosFault::SharingViolation);
-         f.files.failPath(FileOp::Open, kMailIn, DosFault::SharingViolation);
+         f.files.failPath(FileSystemCall::Create, kMailIn, DosFault::SharingViolation);
+         f.files.failPath(FileSystemCall::Open, kMailIn, DosFault::SharingViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
       {"lock conflict on both opens", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failPath(FileOp::Create, kMailIn, DosFault::LockViolation);
-         f.files.failPath(FileOp::Open, kMailIn, DosFault::LockViolation);
+         f.files.failPath(FileSystemCall::Create, kMailIn, DosFault::LockViolation);
+         f.files.failPath(FileSystemCall::Open, kMailIn, DosFault::LockViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
       {"denied, then a sharing conflict", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failCall(FileOp::Create, 1, DosFault::AccessDenied);
-         f.files.failCall(FileOp::Open, 1, DosFault::SharingViolation);
+         f.files.failCall(FileSystemCall::Create, 1, DosFault::AccessDenied);
+         f.files.failCall(FileSystemCall::Open, 1, DosFault::SharingViolation);
        }),
        Code::PermissionDenied, "OLD\x1A"},
       {"a sharing conflict, then denied", "mail.in", 2, existing([](FakePlatform& f) {
-         f.files.failCall(FileOp::Create, 1, DosFault::SharingViolation);
-         f.files.failCall(FileOp::Open, 1, DosFault::AccessDenied);
+         f.files.failCall(FileSystemCall::Create, 1, DosFault::SharingViolation);
+         f.files.failCall(FileSystemCall::Open, 1, DosFault::AccessDenied);
        }),
        Code::PathFileAccessError, "OLD\x1A"},
       {"write-protected medium", "mail.in", 2, existing(failOpen(1, DosFault::WriteProtected)), Code::PermissionDenied,
@@ -469,20 +471,20 @@ TEST(LineWriterOpen, AFileThatOpensForWritingOnlyIsClosedAgain) {
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PathFileAccessError);
   const auto& log = rig.fake.files.log();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].op, FileOp::Create);
+  EXPECT_EQ(log[0].op, FileSystemCall::Create);
   EXPECT_EQ(log[0].access, Access::ReadWrite);
   EXPECT_EQ(log[0].fault, DosFault::AccessDenied);
-  EXPECT_EQ(log[1].op, FileOp::Open);
+  EXPECT_EQ(log[1].op, FileSystemCall::Open);
   EXPECT_EQ(log[1].access, Access::Write);
   EXPECT_EQ(log[1].fault, DosFault::None);
-  EXPECT_EQ(log[2].op, FileOp::Close);
+  EXPECT_EQ(log[2].op, FileSystemCall::Close);
   EXPECT_EQ(log[2].handle, log[1].handle);
   EXPECT_EQ(rig.fake.memory.openHandles(), 0);
 }
 
 TEST(LineWriterOpen, AWriteProtectedMediumResetsTheDisks) {
   Rig rig;
-  rig.fake.files.failCall(FileOp::Create, 1, DosFault::WriteProtected);
+  rig.fake.files.failCall(FileSystemCall::Create, 1, DosFault::WriteProtected);
   ASSERT_EQ(rig.openMail(), std::nullopt);
   rig.writer.writeText(2, "NEW");
   EXPECT_EQ(codeRaisedBy([&] { rig.writer.close(2); }), Code::PermissionDenied);
@@ -710,7 +712,7 @@ TEST(LineWriterFailure, AMediumThatTakesLessThanItsRoomRaises61AndIsTakenOut) {
 TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
   struct Case {
     const char* name;
-    FileOp op;
+    FileSystemCall op;
     DosFault fault;
     Code expected;
     std::string linux;  // "mail.in" afterwards; none: the call is not made for that BBS
@@ -719,27 +721,32 @@ TEST(LineWriterFailure, AFailingCloseLeavesTheNumberFreeAndNoHalfMessage) {
   };
   const std::string kept = "OLD\x1A";
   for (const Case& c :
-       {Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A\r\nline",
+       {Case{"close refused", FileSystemCall::Close, DosFault::Refused, Code::PathFileAccessError, "OLD\x1A\r\nline",
              "OLD\nline"},
-        Case{"close in conflict", FileOp::Close, DosFault::SharingViolation, Code::PermissionDenied, "OLD\x1A\r\nline",
+        Case{"close in conflict", FileSystemCall::Close, DosFault::SharingViolation, Code::PermissionDenied,
+             "OLD\x1A\r\nline", "OLD\nline"},
+        Case{"close finds the disk full", FileSystemCall::Close, DosFault::DiskFull, Code::DiskFull, "OLD\x1A\r\nline",
              "OLD\nline"},
-        Case{"close finds the disk full", FileOp::Close, DosFault::DiskFull, Code::DiskFull, "OLD\x1A\r\nline",
-             "OLD\nline"},
-        Case{"room refused", FileOp::Reserve, DosFault::Refused, Code::PathFileAccessError, kept, kept},
-        Case{"no room", FileOp::Reserve, DosFault::DiskFull, Code::DiskFull, kept, kept},
-        Case{"room on a medium that fails", FileOp::Reserve, DosFault::GeneralFailure, Code::DeviceIoError, kept, kept},
-        Case{"mark change refused", FileOp::ChangeByte, DosFault::Refused, Code::PathFileAccessError, "", kept},
-        Case{"mark change locked", FileOp::ChangeByte, DosFault::LockViolation, Code::PermissionDenied, "", kept},
-        Case{"write refused", FileOp::Append, DosFault::Refused, Code::PathFileAccessError, kept, "OLD\n"},
-        Case{"write locked", FileOp::Append, DosFault::LockViolation, Code::PermissionDenied, kept, "OLD\n"},
-        Case{"write-protected", FileOp::Append, DosFault::WriteProtected, Code::PermissionDenied, kept, "OLD\n"},
-        Case{"drive not ready", FileOp::Append, DosFault::DriveNotReady, Code::DiskNotReady, kept, "OLD\n"},
-        Case{"medium fails", FileOp::Append, DosFault::GeneralFailure, Code::DeviceIoError, kept, "OLD\n"},
-        Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, kept, kept},
-        Case{"tail read refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, kept, kept},
-        Case{"tail read locked", FileOp::Read, DosFault::LockViolation, Code::PermissionDenied, kept, kept},
-        Case{"tail read fails on the medium", FileOp::Read, DosFault::GeneralFailure, Code::DeviceIoError, kept, kept},
-        Case{"append refused on a device", FileOp::Append, DosFault::Refused, Code::DeviceIoError, "-", "-", true}}) {
+        Case{"room refused", FileSystemCall::Reserve, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"no room", FileSystemCall::Reserve, DosFault::DiskFull, Code::DiskFull, kept, kept},
+        Case{"room on a medium that fails", FileSystemCall::Reserve, DosFault::GeneralFailure, Code::DeviceIoError,
+             kept, kept},
+        Case{"mark change refused", FileSystemCall::ChangeByte, DosFault::Refused, Code::PathFileAccessError, "", kept},
+        Case{"mark change locked", FileSystemCall::ChangeByte, DosFault::LockViolation, Code::PermissionDenied, "",
+             kept},
+        Case{"write refused", FileSystemCall::Append, DosFault::Refused, Code::PathFileAccessError, kept, "OLD\n"},
+        Case{"write locked", FileSystemCall::Append, DosFault::LockViolation, Code::PermissionDenied, kept, "OLD\n"},
+        Case{"write-protected", FileSystemCall::Append, DosFault::WriteProtected, Code::PermissionDenied, kept,
+             "OLD\n"},
+        Case{"drive not ready", FileSystemCall::Append, DosFault::DriveNotReady, Code::DiskNotReady, kept, "OLD\n"},
+        Case{"medium fails", FileSystemCall::Append, DosFault::GeneralFailure, Code::DeviceIoError, kept, "OLD\n"},
+        Case{"length refused", FileSystemCall::Length, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"tail read refused", FileSystemCall::Read, DosFault::Refused, Code::PathFileAccessError, kept, kept},
+        Case{"tail read locked", FileSystemCall::Read, DosFault::LockViolation, Code::PermissionDenied, kept, kept},
+        Case{"tail read fails on the medium", FileSystemCall::Read, DosFault::GeneralFailure, Code::DeviceIoError, kept,
+             kept},
+        Case{"append refused on a device", FileSystemCall::Append, DosFault::Refused, Code::DeviceIoError, "-", "-",
+             true}}) {
     for (const testing::Bbs bbs : testing::kBothBbs) {
       const std::string& after = bbs == testing::Bbs::Linux ? c.linux : c.windows;
       if (after.empty()) continue;

@@ -22,7 +22,7 @@ namespace {
 
 using zarpel::testing::codeRaisedBy;
 using zarpel::testing::FakePlatform;
-using zarpel::testing::FileOp;
+using zarpel::testing::FileSystemCall;
 
 using zarpel::testing::kMailIn;
 
@@ -30,7 +30,7 @@ struct Rig : testing::MailRig {
   // A message that the medium takes only `takes` bytes of: 61, and the
   // journal holds what went in. A '\n' in `text` is a line end.
   void cutShort(const std::string& text, std::size_t takes) {
-    fake.files.shortAppend(fake.files.count(FileOp::Append) + 1, takes);
+    fake.files.shortAppend(fake.files.count(FileSystemCall::Append) + 1, takes);
     writer.openAppend("mail.in", 2);
     for (std::size_t at = 0;;) {
       const std::size_t end = text.find('\n', at);
@@ -161,7 +161,7 @@ TEST(MessageJournal, BlanksThatCannotAllBeWrittenAreReported) {
   rig.fake.memory.addFile(kMailIn, "OLD\r\n");
   rig.cutShort("message", 5);
   rig.fake.memory.addFile(kMailIn, rig.mail() + "OTHER\r\n");
-  rig.fake.files.shortWrite(rig.fake.files.count(FileOp::Write) + 1, 2);
+  rig.fake.files.shortWrite(rig.fake.files.count(FileSystemCall::Write) + 1, 2);
   EXPECT_EQ(codeRaisedBy([&] { rig.journal.takeOut(); }), Code::DiskFull);
   EXPECT_TRUE(rig.journal.pending());
   rig.journal.takeOut();
@@ -173,19 +173,19 @@ TEST(MessageJournal, BlanksThatCannotAllBeWrittenAreReported) {
 TEST(MessageJournal, ARefusalWhileTakingOutRaisesAndKeepsTheMessagePending) {
   struct Case {
     const char* name;
-    FileOp op;
+    FileSystemCall op;
     DosFault fault;
     Code expected;
     bool retried;  // a refused close comes once the bytes are out
   };
   for (const Case& c :
-       {Case{"length refused", FileOp::Length, DosFault::Refused, Code::PathFileAccessError, true},
-        Case{"seek in conflict", FileOp::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
-        Case{"read back refused", FileOp::Read, DosFault::Refused, Code::PathFileAccessError, true},
-        Case{"truncate refused", FileOp::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
-        Case{"truncate over quota", FileOp::Truncate, DosFault::DiskFull, Code::DiskFull, true},
-        Case{"medium fails", FileOp::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
-        Case{"close refused", FileOp::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
+       {Case{"length refused", FileSystemCall::Length, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"seek in conflict", FileSystemCall::Seek, DosFault::SharingViolation, Code::PermissionDenied, true},
+        Case{"read back refused", FileSystemCall::Read, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"truncate refused", FileSystemCall::Truncate, DosFault::Refused, Code::PathFileAccessError, true},
+        Case{"truncate over quota", FileSystemCall::Truncate, DosFault::DiskFull, Code::DiskFull, true},
+        Case{"medium fails", FileSystemCall::Seek, DosFault::DriveNotReady, Code::DiskNotReady, true},
+        Case{"close refused", FileSystemCall::Close, DosFault::Refused, Code::PathFileAccessError, false}}) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.fake.memory.addFile(kMailIn, "OLD\x1A");

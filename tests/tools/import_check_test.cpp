@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/bbs_run.h"
+
 namespace zarpel {
 namespace {
+
+using testing::replyTitle;
 
 std::string crlf(std::initializer_list<std::string> lines) {
   std::string text;
@@ -46,8 +50,8 @@ std::string visible(const std::string& bytes) {
 }
 
 TEST(ImportCheck, TwoReplyPartsAreStoredWhole) {
-  const std::string first = replyPart("SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 ");
-  const std::string bytes = first + replyPart("SP QQ4ABC @ QQ1BBS", "ZarPel ruteo: ARG Parte 2 ");
+  const std::string first = replyPart("SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 1));
+  const std::string bytes = first + replyPart("SP QQ4ABC @ QQ1BBS", replyTitle("ARG", 2));
 
   const ImportReading reading = readImportFile(bytes);
 
@@ -66,7 +70,7 @@ TEST(ImportCheck, TwoReplyPartsAreStoredWhole) {
   EXPECT_EQ(reading.messages[1].firstLine, 13u);
   EXPECT_EQ(reading.messages[1].lastLine, 24u);
   EXPECT_EQ(reading.messages[1].lines.front(), "SP QQ4ABC @ QQ1BBS");
-  EXPECT_EQ(reading.messages[1].title, "ZarPel ruteo: ARG Parte 2") << "trailing blanks are dropped";
+  EXPECT_EQ(reading.messages[1].title + " ", replyTitle("ARG", 2)) << "trailing blanks are dropped";
   EXPECT_TRUE(reading.skipped.empty());
 }
 
@@ -79,7 +83,7 @@ TEST(ImportCheck, AddressLinesAndEndsAsTheBbsJudgesThem) {
   // One row a line, as a table reads best.
   // clang-format off
   const Case cases[] = {
-      {replyPart("SP  @ QQ1BBS", "ZarPel ruteo: ARG Parte 1 "), Verdict::Discarded, "no addressee"},
+      {replyPart("SP  @ QQ1BBS", replyTitle("ARG", 1)), Verdict::Discarded, "no addressee"},
       {replyPart("SP QQ4ABCD @ QQ1BBS", "t"), Verdict::Discarded, "'QQ4ABCD' has 7 characters"},
       {replyPart("SP QQ4ABC @", "t"), Verdict::Discarded, "'@' with nothing after it"},
       {replyPart("SX QQ4ABC @ QQ1BBS", "t"), Verdict::Discarded, "not SP, SB or ST"},
@@ -113,7 +117,7 @@ TEST(ImportCheck, ReadsTheAddressLineAsTheBbsDoes) {
     std::string reasonPart;  // in the reason for the verdict
     std::string atBbs, from, bid;
   };
-  const std::string title = "ZarPel ruteo: ARG Parte 1 ";
+  const std::string title = replyTitle("ARG", 1);
   // One row a line, as a table reads best.
   // clang-format off
   const Case cases[] = {
@@ -149,7 +153,7 @@ TEST(ImportCheck, ReadsTheAddressLineAsTheBbsDoes) {
   }
 
   const std::string spilling = "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte";
-  const CheckedMessage message = checkMessage(crlf({spilling, "ZarPel ruteo", "/EX"}));
+  const CheckedMessage message = checkMessage(crlf({spilling, "texto", "/EX"}));
   EXPECT_EQ(message.verdict, Verdict::StoredOtherwise);
   EXPECT_NE(message.otherwiseReason.find("what follows, 'Parte', as the title"), std::string::npos)
       << message.otherwiseReason;
@@ -213,8 +217,8 @@ TEST(ImportCheck, PiecesAreCleanedBeforeTheyAreTested) {
       {"/AB at a piece start", address + "t\r\nab\r\n/ab\r\n/EX\r\n", Verdict::Discarded, "t", {"ab"}, 0, 0},
       {"/AB at byte 79", address + "t\r\n" + x79 + "/AB\r\n/EX\r\n", Verdict::Discarded, "t", {x79}, 0, 79},
       {"a long address line spills into the title",
-       "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte 1  \r\nZarPel ruteo\r\n/EX\r\n",
-       Verdict::StoredOtherwise, "Parte 1", {"ZarPel ruteo"}, 2, 0},
+       "SP QQ4ABC @ QQ1BBS.#BA.ARG.SOAM" + std::string(48, ' ') + "Parte 1  \r\ntexto\r\n/EX\r\n",
+       Verdict::StoredOtherwise, "Parte 1", {"texto"}, 2, 0},
       {"78 bytes and CR fill the address line's piece: its LF is the title",
        "SP QQ4ABC @ " + std::string(6, 'B') + std::string(60, ' ') + "\r\nt\r\n/EX\r\n", Verdict::StoredOtherwise,
        "", {"t"}, 2, 0},

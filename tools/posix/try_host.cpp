@@ -55,7 +55,7 @@ fs::path makeScratch() {
   return pattern;
 }
 
-ServerEnd runServer(const fs::path& server, const fs::path& dir, const std::string& request) {
+ServerEnd launchServer(const fs::path& server, const fs::path& dir, const std::string& request) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) fail("cannot make a pipe: " + std::string(std::strerror(errno)));

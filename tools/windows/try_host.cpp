@@ -102,7 +102,7 @@ fs::path makeScratch() {
   fail("cannot make a scratch folder in " + base.string() + ": " + lastError());
 }
 
-ServerEnd runServer(const fs::path& server, const fs::path& dir, const std::string& request) {
+ServerEnd launchServer(const fs::path& server, const fs::path& dir, const std::string& request) {
   const std::wstring program = server.wstring();
   const std::wstring commandLine = L"\"" + program + L"\" " + fs::path(request).wstring();
   ServerEnd end;

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/posix/posix_host_texts.h"
 #include "platform/posix/posix_processor.h"
-#include "platform/posix/posix_texts.h"
 #include "platform/posix/posix_worker.h"
 
 namespace zarpel {
@@ -45,7 +45,7 @@ PosixHost::PosixHost(int argc, char** argv)
                 clock_,
                 breakWatch_,
                 commandTextOf(argc, argv),
-                posixTexts(),
+                posixHostTexts(),
                 posixProcessorFeatures(),
                 startPosixWorker} {}
 

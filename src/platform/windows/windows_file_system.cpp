@@ -8,8 +8,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/windows/windows_break_watch.h"
+#include "platform/windows/windows_code_page.h"
 #include "platform/windows/windows_error.h"
-#include "platform/windows/windows_text.h"
 
 namespace zarpel {
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/windows/windows_code_page.h"
+#include "platform/windows/windows_host_texts.h"
 #include "platform/windows/windows_processor.h"
-#include "platform/windows/windows_text.h"
-#include "platform/windows/windows_texts.h"
 
 namespace zarpel {
 
@@ -35,7 +35,7 @@ WindowsHost::WindowsHost()
                 clock_,
                 breakWatch_,
                 commandTextOf(::GetCommandLineW()),
-                windowsTexts(),
+                windowsHostTexts(),
                 windowsProcessorFeatures()} {}
 
 // The command text comes from the raw command line, not from the arguments

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/bbs_run.h"
 #include "support/posix/server_process.h"
 #include "tools/import_check.h"
 
@@ -107,7 +108,7 @@ TEST(NoticeAddressee, IsACallsignTheBbsTakes) {
     EXPECT_EQ(verdictOf(reading.messages[0]), "stored whole");
     EXPECT_EQ(reading.messages[0].to, row.to);
     EXPECT_EQ(reading.messages[0].atBbs, "");
-    EXPECT_EQ(reading.messages[0].title, "Mal configurado ZarPel!");
+    EXPECT_EQ(reading.messages[0].title, kNoticeBody[0]);
   }
 }
 

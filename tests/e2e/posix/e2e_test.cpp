@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_texts.h"
+#include "platform/posix/posix_host_texts.h"
 #include "support/bbs_run.h"
 #include "support/posix/server_process.h"
 #include "support/worked_example.h"
@@ -33,24 +33,7 @@ const std::string kTable =
     "V QQ8DEF.#PR.BRA.SOAM\r\n";
 
 const std::string kTypicalReply =
-    "SP QQ4ABC @ QQ1BBS\r\n"
-    "ZarPel ruteo: ARG Parte 1 \r\n"
-    "\r\n"
-    "ZARPEL, Servidor de ruteos.\r\n"
-    "\r\n"
-    "Fecha:11-28-2024  Hora:21:07:45\r\n"
-    "BBS's con ruteo 'ARG' conocidos por QQ2BBS BBS\r\n"
-    " \r\n"
-    "QQ3XYZ.#BA.ARG.SOAM\r\n"
-    "QQ5XYZ.#SF.ARG.SOAM\r\n"
-    "QQ6XYZ.#CO.ARG.SOAM\r\n"
-    " 3  Ruta(s)\r\n"
-    "\r\n"
-    "\r\n"
-    " Fin! ( 3 ) rutas encontradas en total\r\n"
-    "\r\n"
-    "Gracias por usar el servidor ZarPel 1.0     73s Xandevo, qq9zzz\r\n"
-    "/EX\r\n";
+    wholeReply("ARG", {{"QQ3XYZ.#BA.ARG.SOAM", "QQ5XYZ.#SF.ARG.SOAM", "QQ6XYZ.#CO.ARG.SOAM"}}, 3);
 
 // A server directory as the BBS has it: the configuration and "mail.in"
 // beside the server, the route table in the BBS's system directory, the
@@ -193,7 +176,7 @@ TEST_F(ServerBinary, ZarpelTryFindsTheRoutesThatWouldEndTheReplyStoredWhole) {
 // The options answer and touch no file, also where a configuration waits
 // to be read; an unknown one says so on standard error with status 2.
 TEST(ServerBinaryOptions, AnswerAndTouchNothing) {
-  const std::string usage(posixTexts().usage);
+  const std::string usage(posixHostTexts().usage);
   const std::string version = "zarpel " ZARPEL_VERSION "\n";
   const std::string tryHelp = "Try 'zarpel --help'.\n";
   struct Row {
@@ -317,10 +300,7 @@ TEST(ServerBinaryBanner, PrintsTheBannerAndTouchesNothing) {
     DiskBbs bbs;
     const ProcessResult result = runBinary(ServerRun{args, bbs.root(), std::nullopt});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "\r\nZARPEL 1.0  SERVIDOR DE RUTEOS\r\n"
-              "Servidor de ruteos para el FBB-BBS, Xandevo (qq9zzz)\r\n\r\n"
-              " Lo siento, este programa es solo usable desde el FBB-BBS\r\n\r\n\r\n");
+    EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(bbs.read("mail.in").has_value());
   }

@@ -47,7 +47,7 @@ TEST(ReadAheadBinary, AnswersALargeTableAsOneThreadWould) {
   setup.request = kRequest;
   setup.table = table;
   install(fake, setup);
-  ASSERT_EQ(runServer(fake), 0);
+  ASSERT_EQ(runOnFake(fake), 0);
   EXPECT_EQ(withoutDates(bbs.read("mail.in").value_or("<missing>")), withoutDates(mailIn(fake)));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/windows_texts.h"
+#include "platform/windows/windows_host_texts.h"
 #include "support/example_replies.h"
 #include "support/windows/windows_e2e_run.h"
 
@@ -58,7 +58,7 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
     DiskBbs bbs;
     const ExeResult result = runExe(commandText, bbs.root());
     EXPECT_EQ(result.status, 0u);
-    EXPECT_EQ(result.out, kExampleBanner);
+    EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(bbs.read("mail.in").has_value());
   }
@@ -69,7 +69,7 @@ TEST(WindowsExampleDirectory, PrintsTheBannerAndTouchesNothing) {
 // status 0; an unknown one on standard error in CR LF lines, status 2; no
 // file touched.
 TEST(WindowsExampleDirectory, AnswersTheOptionsAndTouchesNothing) {
-  const std::string usage(windowsTexts().usage);
+  const std::string usage(windowsHostTexts().usage);
   const std::string version = "zarpel " ZARPEL_VERSION "\r\n";
   struct Row {
     const char* commandText;

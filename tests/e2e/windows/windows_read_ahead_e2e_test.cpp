@@ -39,7 +39,7 @@ TEST(WindowsReadAhead, AnswersALargeTableAsOneThreadWould) {
   setup.request = kRequest;
   setup.table = table;
   install(fake, setup);
-  ASSERT_EQ(runServer(fake), 0);
+  ASSERT_EQ(runOnFake(fake), 0);
   EXPECT_EQ(withoutDateLines(bbs.read("mail.in").value_or("<missing>")), withoutDateLines(mailIn(fake)));
 }
 

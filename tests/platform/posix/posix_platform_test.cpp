@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/posix_texts.h"
+#include "platform/posix/posix_host_texts.h"
 
 namespace zarpel {
 namespace {
@@ -49,7 +49,7 @@ TEST(PosixPlatformTest, TheUsageIsThisHosts) {
   std::vector<char*> argv = argvOf(words);
   PosixHost host(1, argv.data());
   const HostTexts texts = host.platform().texts;
-  EXPECT_EQ(texts.usage, posixTexts().usage);
+  EXPECT_EQ(texts.usage, posixHostTexts().usage);
   EXPECT_EQ(texts.lineEnd, "\n");
   const std::string usage(texts.usage);
   EXPECT_EQ(usage.find('\r'), std::string::npos);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/windows/windows_code_page.h"
 #include "platform/windows/windows_error.h"
-#include "platform/windows/windows_text.h"
 
 namespace zarpel {
 namespace {

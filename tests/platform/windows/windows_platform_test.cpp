@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/windows/windows_text.h"
-#include "platform/windows/windows_texts.h"
+#include "platform/windows/windows_code_page.h"
+#include "platform/windows/windows_host_texts.h"
 
 namespace zarpel {
 namespace {
@@ -48,7 +48,7 @@ TEST(WindowsCommandText, TheHostReadsItFromItsOwnCommandLine) {
 TEST(WindowsCommandText, TheUsageIsThisHosts) {
   WindowsHost host;
   const HostTexts texts = host.platform().texts;
-  EXPECT_EQ(texts.usage, windowsTexts().usage);
+  EXPECT_EQ(texts.usage, windowsHostTexts().usage);
   EXPECT_EQ(texts.lineEnd, "\r\n");
   const std::string usage(texts.usage);
   for (std::size_t lf = usage.find('\n'); lf != std::string::npos; lf = usage.find('\n', lf + 1)) {

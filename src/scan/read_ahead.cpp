@@ -1,4 +1,4 @@
-#include "textfile/read_ahead.h"
+#include "scan/read_ahead.h"
 
 #include <algorithm>
 #include <atomic>

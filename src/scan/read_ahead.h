@@ -13,8 +13,8 @@
 
 #include "platform/file_system.h"
 #include "platform/worker.h"
-#include "textfile/input_buffer.h"
-#include "textfile/key_search.h"
+#include "scan/input_buffer.h"
+#include "scan/key_search.h"
 
 namespace zarpel {
 

@@ -1,4 +1,4 @@
-#include "textfile/input_buffer.h"
+#include "scan/input_buffer.h"
 
 #include <algorithm>
 #include <cstdint>

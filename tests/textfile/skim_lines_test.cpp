@@ -2,12 +2,12 @@
 
 #include <random>
 
+#include "scan/key_search.h"
 #include "support/fake_platform.h"
 #include "support/host_processor.h"
 #include "support/run_error_matchers.h"
 #include "support/text_file_stack.h"
 #include "textfile/field_reader.h"
-#include "textfile/key_search.h"
 #include "textfile/line_writer.h"
 
 namespace zarpel::testing {

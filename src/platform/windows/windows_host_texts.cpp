@@ -1,8 +1,8 @@
-#include "platform/windows/windows_texts.h"
+#include "platform/windows/windows_host_texts.h"
 
 namespace zarpel {
 
-HostTexts windowsTexts() {
+HostTexts windowsHostTexts() {
   return HostTexts{
       "usage: zarpel REQUEST-FILE\r\n"
       "       zarpel -h | --help\r\n"

@@ -1,8 +1,8 @@
-#include "platform/posix/posix_texts.h"
+#include "platform/posix/posix_host_texts.h"
 
 namespace zarpel {
 
-HostTexts posixTexts() {
+HostTexts posixHostTexts() {
   return HostTexts{
       "usage: zarpel REQUEST-FILE\n"
       "       zarpel -h | --help\n"

@@ -1,4 +1,4 @@
-#include "textfile/key_search.h"
+#include "scan/key_search.h"
 
 #include <gtest/gtest.h>
 

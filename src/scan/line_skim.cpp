@@ -1,9 +1,7 @@
-#include "textfile/line_skim.h"
+#include "scan/line_skim.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "textfile/text.h"
 
 namespace zarpel {
 
@@ -26,7 +24,7 @@ std::string_view valueOf(std::string_view raw) {
 
 std::size_t lastLineEnd(const InputBuffer& in) { return afterLastLineEnd(in.data(), in.position(), in.end()); }
 
-bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, const TextStore& store,
+bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, const std::function<std::size_t()>& room,
                     const std::function<void(std::string_view, int)>& onMatch) {
   const char* const data = in.data();
   const std::string_view key = scout.key();
@@ -34,7 +32,7 @@ bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, con
   // raises its code: make sure every line ahead is shorter than that. The
   // lines are checked against half the room, so that the matches stored on
   // the way may take the other half before the check must be made again.
-  const std::size_t window = store.longestFitting(Text::kMaxLength) / 4;
+  const std::size_t window = room() / 4;
   if (window == 0) return false;
   for (std::size_t from = in.position(); from < end; from += window) {
     const std::size_t span = std::min(window, end - from);
@@ -67,7 +65,7 @@ bool skimWholeLines(InputBuffer& in, std::size_t end, const KeyScout& scout, con
     const int occurrences = countOccurrences(value, key);
     if (occurrences > 0) {
       onMatch(value, occurrences);
-      if (store.longestFitting(Text::kMaxLength) < 2 * window) return true;
+      if (room() < 2 * window) return true;
     }
   }
   in.moveTo(end);

@@ -1,4 +1,4 @@
-#include "textfile/read_ahead.h"
+#include "scan/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "scan/key_search.h"
 #include "support/fake_platform.h"
 #include "support/host_processor.h"
 #include "support/locked_file_system.h"
 #include "support/route_tables.h"
-#include "textfile/key_search.h"
 
 namespace zarpel::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/processor.h"
-#include "textfile/end_mark.h"
+#include "scan/end_mark.h"
 
 namespace zarpel {
 
