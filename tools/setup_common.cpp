@@ -209,8 +209,8 @@ void checkAnswer(const Trial& trial, const CheckRequest& request, Report& report
   }
 
   // The path the BBS hands over: read there, never written; whatever the run
-  // writes lands in the scratch directory. A long name on the path is found
-  // only where the file exists, so a request file the BBS left is taken first.
+  // writes lands in the scratch directory. A request file the BBS left is
+  // taken first: the trial then runs on a name the BBS really hands over.
   fs::path bbsRequest = trial.requestDir / kLastRequestName;
   bool present = false;
   for (char n = '1'; n <= '9' && !present; ++n) {

@@ -101,6 +101,21 @@ TEST_P(FileSystemContractTest, LongNameFindsTheEntrySpelledWithoutItsPoint) {
   EXPECT_EQ(env_->fileBytes(at("longername")), "");
 }
 
+// A file missing from a folder that either of its names finds is a missing
+// file (53 and the sysop's notice), not a missing path.
+TEST_P(FileSystemContractTest, AFileMissingFromALongNamedFolderIsNotAMissingPath) {
+  const auto missingIn = [&](const std::string& dosFolder, const std::string& spelled) {
+    return files_
+        .open(FileName{dosUpperCased(at(dosFolder + "\\HROUTE.SYS")), at(spelled + "\\hroute.sys")}, Access::Read)
+        .fault;
+  };
+  EXPECT_EQ(missingIn("ROUTETAB.LES", "routetables"), DosFault::PathNotFound);
+  env_->makeDirectory(at("routetables"));
+  EXPECT_EQ(missingIn("ROUTETAB.LES", "routetables"), DosFault::FileNotFound);
+  env_->makeDirectory(at("OTHERTAB.LES"));
+  EXPECT_EQ(missingIn("OTHERTAB.LES", "othertables"), DosFault::FileNotFound);
+}
+
 TEST_P(FileSystemContractTest, TheCurrentDriveHasADirectoryAndAMissingOneNone) {
   const char drive = files_.currentDrive();
   if (env_->onlyDriveC()) {

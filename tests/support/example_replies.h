@@ -91,6 +91,7 @@ struct ExampleCase {
   std::string out;
   std::optional<std::string> mailIn;  // dates taken out; nothing: no "mail.in"
   std::string err;                    // the line on standard error without its line end, or its start
+  const char* folder = nullptr;       // made in the directory before the run
 };
 
 inline std::vector<ExampleCase> exampleCases() {
@@ -105,6 +106,10 @@ inline std::vector<ExampleCase> exampleCases() {
       // from its current directory cannot be built.
       {"missing drive, rooted", "ARG @ QQ1BBS", "QQ2BBS\r\nQ:\\SYSTEM\r\n5\r\n", false, 1, "\x07", notice("QQ2BBS"),
        "zarpel: error 53: File not found"},
+      // The folder is there only as spelled, its DOS name "ROUTETAB.LES" is
+      // not: the table is missing, not its path.
+      {"missing table, long folder name", "ARG @ QQ1BBS", "QQ2BBS\r\nroutetables\r\n5\r\n", false, 1, "\x07",
+       notice("QQ2BBS"), "zarpel: error 53: File not found", "routetables"},
       {"missing drive, relative", "ARG @ QQ1BBS", "QQ2BBS\r\nQ:SYSTEM\r\n5\r\n", false, 1, "", std::nullopt,
        "zarpel: error 68: Device unavailable"},
   };

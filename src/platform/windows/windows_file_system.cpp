@@ -201,13 +201,20 @@ WindowsFileSystem::OpenFile* WindowsFileSystem::find(FileHandle handle) {
 OpenResult WindowsFileSystem::open(const FileName& name, Access access) {
   const HostNames names = hostNamesOf(name);
   if (names.fault != DosFault::None) return OpenResult{names.fault, -1};
-  DWORD error = ERROR_FILE_NOT_FOUND;
+  DWORD error = ERROR_PATH_NOT_FOUND;
   for (const std::wstring& path : names.tries) {
     // No FILE_FLAG_BACKUP_SEMANTICS: a directory is refused, as DOS refuses it.
     const HANDLE handle = openHost(path, accessFor(access), OPEN_EXISTING);
     if (handle != INVALID_HANDLE_VALUE) return adopt(handle);
-    error = ::GetLastError();
-    if (!isMissing(error)) break;
+    const DWORD failed = ::GetLastError();
+    if (!isMissing(failed)) {
+      error = failed;
+      break;
+    }
+    // The folder one name reached holds no such file: the file is missing,
+    // not its path, whatever the other name met (a long folder name is
+    // there only as spelled).
+    if (failed == ERROR_FILE_NOT_FOUND) error = failed;
   }
   return OpenResult{dosFaultOf(error, HostCall::Open), -1};
 }

@@ -19,6 +19,7 @@ TEST(ExampleDirectory, AnswersAsTheWindowsBuildDoes) {
     bbs.remove("request.in");
     if (row.config) bbs.write("ZARPel.cfg", *row.config);
     if (row.removeTable) bbs.remove("system/hroute.sys");
+    if (row.folder) bbs.makeDirectory(row.folder);
     bbs.write("serv01.in", exampleRequest(row.subject));
 
     const ProcessResult result = runBinary(ServerRun{{bbs.path("serv01.in")}, bbs.root(), std::nullopt});

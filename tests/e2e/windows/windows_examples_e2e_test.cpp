@@ -40,6 +40,7 @@ TEST(WindowsExampleDirectory, AnswersAsTheLinuxBuildDoes) {
     bbs.remove("request.in");
     if (row.config) bbs.write("ZARPel.cfg", *row.config);
     if (row.removeTable) bbs.remove("system\\hroute.sys");
+    if (row.folder) bbs.makeDirectory(row.folder);
     bbs.write("w_serv01.in", exampleRequest(row.subject));
 
     // As the BBS starts a server: the name, one blank, the request's path.
