@@ -6,6 +6,7 @@
 
 #include "platform/worker.h"
 #include "support/bbs_run.h"
+#include "support/example_replies.h"
 #include "support/posix/server_process.h"
 #include "support/route_tables.h"
 
@@ -20,14 +21,6 @@ const std::string kRequest = "SP ZARPEL < QQ4ABC\n" + kKey + " @ QQ1BBS\nhola\n\
 
 std::string config(const DiskBbs& bbs, int quota) {
   return "QQ2BBS\r\n" + bbs.path("system") + "\r\n" + std::to_string(quota) + "\r\n";
-}
-
-// The lines of a reply but for the date, which the clock gives.
-std::string withoutDates(std::string bytes) {
-  for (std::size_t at = bytes.find("Fecha:"); at != std::string::npos; at = bytes.find("Fecha:", at + 1)) {
-    bytes.erase(at, bytes.find("\r\n", at) - at);
-  }
-  return bytes;
 }
 
 TEST(ReadAheadBinary, AnswersALargeTableAsOneThreadWould) {

@@ -7,6 +7,7 @@
 
 #include "platform/worker.h"
 #include "support/bbs_run.h"
+#include "support/example_replies.h"
 #include "support/route_tables.h"
 #include "support/windows/windows_e2e_run.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 const std::string kKey = "ZZQRARE";
 const std::string kRequest = "SP ZARPEL < QQ4ABC\n" + kKey + " @ QQ1BBS\nhola\n\n/EX\n";
-
-std::string withoutDateLines(std::string bytes) {
-  for (std::size_t at = bytes.find("Fecha:"); at != std::string::npos; at = bytes.find("Fecha:", at + 1)) {
-    bytes.erase(at, bytes.find("\r\n", at) - at);
-  }
-  return bytes;
-}
 
 TEST(WindowsReadAhead, AnswersALargeTableAsOneThreadWould) {
   const std::string table = largeTable(kReadAheadFrom + 1024 * 1024 + 5, kKey, 10000);
@@ -40,7 +34,7 @@ TEST(WindowsReadAhead, AnswersALargeTableAsOneThreadWould) {
   setup.table = table;
   install(fake, setup);
   ASSERT_EQ(runOnFake(fake), 0);
-  EXPECT_EQ(withoutDateLines(bbs.read("mail.in").value_or("<missing>")), withoutDateLines(mailIn(fake)));
+  EXPECT_EQ(withoutDates(bbs.read("mail.in").value_or("<missing>")), withoutDates(mailIn(fake)));
 }
 
 }  // namespace
